@@ -1,0 +1,20 @@
+# Vantorel: build, run and test on a Debian machine with mingw-w64 and Wine.
+#   make build            both architectures, ship folders in dist/
+#   make run [ARGS=...]   the program under Wine (inside Xvfb when there is no display)
+#   make test             the whole test suite under Wine
+.PHONY: build run test deps clean
+
+deps:
+	scripts/install-deps.sh
+
+build: deps
+	scripts/build.sh
+
+run: build
+	scripts/run.sh $(ARGS)
+
+test:
+	scripts/test.sh
+
+clean:
+	rm -rf build dist

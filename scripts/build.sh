@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds both architectures and fills the ship folders dist/win32 and dist/win64.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+for arch in i686:win32 x86_64:win64; do
+    toolchain=${arch%%:*}
+    name=${arch##*:}
+    if [ ! -f "build/$name/build.ninja" ]; then
+        cmake -S . -B "build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake"
+    fi
+    cmake --build "build/$name"
+done
+# The snapshot tool is a 64-bit program in both ship folders.
+if compgen -G "dist/win64/snaphelp64*.exe" >/dev/null; then
+    cp -f dist/win64/snaphelp64*.exe dist/win32/
+fi

@@ -1,0 +1,17 @@
+#include "win32/message_box.h"
+
+#include "win32/message_dialog.h"
+
+namespace {
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+}  // namespace
+
+Answer ShowMessageBox(const MessageBoxArgs& args) {
+    if (Handler()) return Handler()(args);
+    return RunMessageDialog(args);
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }

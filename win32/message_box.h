@@ -1,0 +1,28 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/answers.h"
+
+// Every message box of the program goes through ShowMessageBox, so that tests
+// can answer prompts by script and read the texts they were shown.
+
+enum class MessageKind { Information, Confirmation, Warning, Error };
+
+struct MessageBoxArgs {
+    MessageKind kind = MessageKind::Information;
+    std::wstring text;
+    std::vector<Answer> buttons{Answer::Ok};   // in the order they stand
+    std::optional<Answer> defaultButton;       // none: no default button
+    std::optional<Answer> cancelButton;        // what Escape and the close box answer
+    int timeoutSeconds = 0;                    // 0: no countdown
+};
+
+Answer ShowMessageBox(const MessageBoxArgs& args);
+
+// Tests install a handler that answers instead of the real box; an empty
+// handler brings the real box back.
+using MessageBoxHandler = std::function<Answer(const MessageBoxArgs&)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
