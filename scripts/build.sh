@@ -2,15 +2,18 @@
 # Builds both architectures and fills the ship folders dist/win32 and dist/win64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# VANTOREL_BUILD_ROOT lets several builds of one checkout live side by side.
+root=${VANTOREL_BUILD_ROOT:-build}
+dist=${VANTOREL_DIST_ROOT:-dist}
 for arch in i686:win32 x86_64:win64; do
     toolchain=${arch%%:*}
     name=${arch##*:}
-    if [ ! -f "build/$name/build.ninja" ]; then
-        cmake -S . -B "build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake"
+    if [ ! -f "$root/$name/build.ninja" ]; then
+        cmake -S . -B "$root/$name" -DVANTOREL_DIST_DIR="$PWD/$dist/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake"
     fi
-    cmake --build "build/$name"
+    cmake --build "$root/$name"
 done
 # The snapshot tool is a 64-bit program in both ship folders.
-if compgen -G "dist/win64/snaphelp64*.exe" >/dev/null; then
-    cp -f dist/win64/snaphelp64*.exe dist/win32/
+if compgen -G "$dist/win64/snaphelp64*.exe" >/dev/null; then
+    cp -f "$dist"/win64/snaphelp64*.exe "$dist/win32/"
 fi

@@ -8,7 +8,8 @@ scripts/build.sh
 source scripts/wine-session.sh
 trap wine_session_stop EXIT
 wine_session_start
-mkdir -p build/artifacts
-export VANTOREL_ARTIFACTS="$PWD/build/artifacts"
-cd build/win64
+root=${VANTOREL_BUILD_ROOT:-build}
+mkdir -p "$root/artifacts"
+export VANTOREL_ARTIFACTS="$PWD/$root/artifacts"
+cd "$root/win64"
 ctest --output-on-failure "$@"
