@@ -2,14 +2,239 @@
 
 #include <windows.h>
 
-// Provisional: the system message box for the button sets it knows.
-Answer RunMessageDialog(const MessageBoxArgs& args) {
-    UINT type = MB_OK;
-    switch (args.kind) {
-        case MessageKind::Information: type |= MB_ICONINFORMATION; break;
-        case MessageKind::Confirmation: type |= MB_ICONQUESTION; break;
-        case MessageKind::Warning: type |= MB_ICONWARNING; break;
-        case MessageKind::Error: type |= MB_ICONERROR; break;
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "win32/child_window.h"
+#include "win32/task_windows.h"
+#include "win32/ui_metrics.h"
+#include "win32/window.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"VantorelMessageDialog";
+constexpr int kTextId = 20;
+constexpr int kIconId = 21;
+constexpr int kButtonIdBase = 100;  // button id = base + answer code
+
+const wchar_t* ButtonCaption(Answer answer) {
+    switch (answer) {
+        case Answer::Ok: return L"OK";
+        case Answer::Cancel: return L"Cancel";
+        case Answer::Ignore: return L"Ignore";
+        case Answer::Yes: return L"Yes";
+        case Answer::No: return L"No";
+        case Answer::All: return L"All";
+        case Answer::NoToAll: return L"No to All";
+        case Answer::YesToAll: return L"Yes to All";
     }
-    return static_cast<Answer>(MessageBoxW(GetActiveWindow(), args.text.c_str(), L"Vantorel", type));
+    return L"?";
+}
+
+const wchar_t* Caption(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Information: return L"Information";
+        case MessageKind::Confirmation: return L"Confirmation";
+        case MessageKind::Warning: return L"Warning";
+        case MessageKind::Error: return L"Error";
+    }
+    return L"";
+}
+
+const wchar_t* IconName(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Information: return IDI_INFORMATION;
+        case MessageKind::Confirmation: return IDI_QUESTION;
+        case MessageKind::Warning: return IDI_WARNING;
+        case MessageKind::Error: return IDI_ERROR;
+    }
+    return IDI_INFORMATION;
+}
+
+// The program breaks lines with a carriage return alone; the static control
+// wants CR LF.
+std::wstring WithWindowsLineBreaks(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r') {
+            out += L"\r\n";
+            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        } else if (text[i] == L'\n') {
+            out += L"\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// One modal message box: icon, text, and a row of buttons centred below.
+class MessageDialog : public Window {
+public:
+    explicit MessageDialog(const MessageBoxArgs& args) : args_(args) {}
+    Answer Run();
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CreateControls();
+    void Finish(Answer answer) { answer_ = answer; }
+    std::optional<Answer> ButtonAnswer(HWND control) const;
+
+    MessageBoxArgs args_;
+    std::vector<HWND> buttons_;
+    std::optional<Answer> answer_;
+};
+
+Answer MessageDialog::Run() {
+    std::optional<DisabledTaskWindows> disabled;
+    disabled.emplace();
+    HWND owner = GetActiveWindow();
+    RegisterWindowClass(kClassName);
+    CreateWindowFor(kClassName, Caption(args_.kind), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN,
+                    WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 0, 0, owner);
+    CreateControls();
+    ShowWindow(Handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(Handle());
+
+    MSG msg;
+    while (!answer_) {
+        int got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            // The program is ending: pass the quit on and leave as if cancelled.
+            if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+            answer_ = args_.cancelButton.value_or(Answer::Cancel);
+            break;
+        }
+        if (!IsWindow(Handle()) || !IsDialogMessageW(Handle(), &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (!IsWindow(Handle()) && !answer_) answer_ = args_.cancelButton.value_or(Answer::Cancel);
+    }
+    // Enable the other windows before this one goes, so the owner gets the activation back.
+    disabled.reset();
+    if (Handle()) DestroyWindow(Handle());
+    return *answer_;
+}
+
+void MessageDialog::CreateControls() {
+    HWND self = Handle();
+    const int margin = Scale(12);
+    const int iconSize = GetSystemMetrics(SM_CXICON);
+    const int buttonHeight = Scale(23);
+    const int buttonGap = Scale(6);
+
+    // Measure the text, wrapped at a comfortable width.
+    std::wstring text = WithWindowsLineBreaks(args_.text);
+    HDC dc = GetDC(self);
+    HGDIOBJ oldFont = SelectObject(dc, WindowFont());
+    RECT textRect{0, 0, Scale(420), 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL);
+    std::vector<int> widths;
+    for (Answer answer : args_.buttons) {
+        SIZE size{};
+        const wchar_t* caption = ButtonCaption(answer);
+        GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
+        widths.push_back(std::max(Scale(75), static_cast<int>(size.cx) + Scale(16)));
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(self, dc);
+
+    int rowWidth = 0;
+    for (int w : widths) rowWidth += w;
+    if (!widths.empty()) rowWidth += buttonGap * static_cast<int>(widths.size() - 1);
+    const int textWidth = static_cast<int>(textRect.right);
+    const int textHeight = std::max(static_cast<int>(textRect.bottom), iconSize);
+    const int clientWidth = std::max(margin + iconSize + margin + textWidth + margin, margin + rowWidth + margin);
+    const int clientHeight = margin + textHeight + margin + buttonHeight + margin;
+
+    HWND icon = CreateChildControl(self, L"STATIC", L"", SS_ICON, 0, kIconId, nullptr);
+    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IconName(args_.kind))), 0);
+    MoveWindow(icon, margin, margin, iconSize, iconSize, FALSE);
+    HWND label = CreateChildControl(self, L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, kTextId,
+                                    nullptr);
+    const int textTop = margin + (textHeight - textRect.bottom) / 2;
+    MoveWindow(label, margin + iconSize + margin, textTop, textWidth, textRect.bottom, FALSE);
+
+    int x = (clientWidth - rowWidth) / 2;
+    const int y = margin + textHeight + margin;
+    for (size_t i = 0; i < args_.buttons.size(); ++i) {
+        Answer answer = args_.buttons[i];
+        bool isDefault = args_.defaultButton == answer;
+        HWND button = CreateChildControl(self, L"BUTTON", ButtonCaption(answer),
+                                         WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
+                                         kButtonIdBase + static_cast<int>(answer), nullptr);
+        MoveWindow(button, x, y, widths[i], buttonHeight, FALSE);
+        buttons_.push_back(button);
+        x += widths[i] + buttonGap;
+    }
+
+    // Size the frame around the client area and centre it on the screen.
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(self, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPos(self, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    HWND focus = nullptr;
+    for (HWND button : buttons_) {
+        if (args_.defaultButton && ButtonAnswer(button) == args_.defaultButton) focus = button;
+    }
+    if (!focus && !buttons_.empty()) focus = buttons_.front();
+    if (focus) SetFocus(focus);
+}
+
+std::optional<Answer> MessageDialog::ButtonAnswer(HWND control) const {
+    for (HWND button : buttons_) {
+        if (button == control) return static_cast<Answer>(GetDlgCtrlID(button) - kButtonIdBase);
+    }
+    return std::nullopt;
+}
+
+LRESULT MessageDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = LOWORD(wParam);
+            if (id > kButtonIdBase && id <= kButtonIdBase + static_cast<int>(Answer::YesToAll)) {
+                Finish(static_cast<Answer>(id - kButtonIdBase));
+            } else if (id == IDCANCEL) {
+                if (args_.cancelButton) Finish(*args_.cancelButton);  // no cancel button: Escape does nothing
+            } else if (id == IDOK) {
+                if (auto focused = ButtonAnswer(GetFocus())) Finish(*focused);
+                else if (args_.defaultButton) Finish(*args_.defaultButton);
+            }
+            return 0;
+        }
+        case DM_GETDEFID:
+            if (args_.defaultButton) {
+                return MAKELRESULT(kButtonIdBase + static_cast<int>(*args_.defaultButton), DC_HASDEFID);
+            }
+            return 0;
+        case WM_NEXTDLGCTL:
+            MoveDialogFocus(Handle(), wParam, lParam);
+            return 0;
+        case WM_CLOSE:
+            if (args_.cancelButton) Finish(*args_.cancelButton);
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    return DefaultHandling(message, wParam, lParam);
+}
+
+}  // namespace
+
+Answer RunMessageDialog(const MessageBoxArgs& args) {
+    MessageDialog dialog(args);
+    return dialog.Run();
 }

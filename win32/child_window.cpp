@@ -1,0 +1,35 @@
+#include "win32/child_window.h"
+
+#include <stdexcept>
+
+#include "win32/ui_metrics.h"
+
+HWND CreateChildControl(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style,
+                        DWORD exStyle, int id, HFONT font) {
+    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                GetModuleHandleW(nullptr), nullptr);
+    if (!hwnd) throw std::runtime_error("ERROR cannot create a control");
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : WindowFont()), FALSE);
+    return hwnd;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    int length = GetWindowTextLengthW(hwnd);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    int copied = GetWindowTextW(hwnd, text.data(), length + 1);
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam) {
+    HWND target = nullptr;
+    if (LOWORD(lParam)) {
+        target = reinterpret_cast<HWND>(wParam);
+    } else {
+        HWND focus = GetFocus();
+        if (!IsChild(window, focus)) focus = nullptr;
+        target = GetNextDlgTabItem(window, focus, wParam != 0);
+    }
+    if (target) SetFocus(target);
+}

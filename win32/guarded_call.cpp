@@ -1,0 +1,34 @@
+#include "win32/guarded_call.h"
+
+#include <windows.h>
+
+#include "common/abort.h"
+#include "common/text.h"
+#include "win32/message_box.h"
+
+void ReportException(std::exception_ptr error) noexcept {
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort&) {
+            return;
+        } catch (const std::exception& e) {
+            MessageBoxArgs args;
+            args.kind = MessageKind::Error;
+            args.text = AnsiToWide(e.what());
+            args.defaultButton = Answer::Ok;
+            args.cancelButton = Answer::Ok;
+            ShowMessageBox(args);
+        } catch (...) {
+            MessageBoxArgs args;
+            args.kind = MessageKind::Error;
+            args.text = L"Unknown error";
+            args.defaultButton = Answer::Ok;
+            args.cancelButton = Answer::Ok;
+            ShowMessageBox(args);
+        }
+    } catch (...) {
+        // Showing the error failed as well; nothing more can be done here.
+        MessageBeep(MB_ICONERROR);
+    }
+}

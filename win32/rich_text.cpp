@@ -1,0 +1,155 @@
+#include "win32/rich_text.h"
+
+#include <algorithm>
+
+#include "win32/ui_metrics.h"
+
+namespace {
+
+LOGFONTW FontDescription(int points, bool bold, bool underline) {
+    LOGFONTW lf{};
+    lf.lfHeight = -MulDiv(points, ScreenDpi(), 72);
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = underline ? TRUE : FALSE;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(lf.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+    return lf;
+}
+
+// Words keep their trailing blanks, so a line break falls after a blank.
+std::vector<std::wstring> SplitWords(const std::wstring& text) {
+    std::vector<std::wstring> words;
+    std::wstring current;
+    for (wchar_t c : text) {
+        if (c == L'\t') {
+            if (!current.empty()) words.push_back(current);
+            words.push_back(L"\t");
+            current.clear();
+            continue;
+        }
+        if (c != L' ' && !current.empty() && current.back() == L' ') {
+            words.push_back(current);
+            current.clear();
+        }
+        current += c;
+    }
+    if (!current.empty()) words.push_back(current);
+    return words;
+}
+
+int LineHeight(HDC dc, const RichFonts& fonts) {
+    HGDIOBJ old = SelectObject(dc, fonts.Get(true, false));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    return tm.tmHeight;
+}
+
+}  // namespace
+
+RichFonts::RichFonts(int points) {
+    for (int i = 0; i < 4; ++i) {
+        LOGFONTW lf = FontDescription(points, (i & 1) != 0, (i & 2) != 0);
+        fonts_[i].Reset(CreateFontIndirectW(&lf));
+    }
+}
+
+HFONT RichFonts::Get(bool bold, bool underline) const {
+    return static_cast<HFONT>(fonts_[(bold ? 1 : 0) | (underline ? 2 : 0)].Get());
+}
+
+RichLayout LayoutRichDocument(HDC dc, const RichDocument& document, const RichFonts& fonts, int width) {
+    const RichStyle& style = document.style;
+    RichLayout layout;
+    const int lineHeight = LineHeight(dc, fonts) + (style.shadow ? Scale(2) : 0);
+    const int margin = Scale(style.margin);
+    int y = margin;
+
+    for (const RichBlock& block : document.blocks) {
+        const bool bullet = block.kind == RichBlockKind::Bullet;
+        const bool heading = block.kind == RichBlockKind::Heading;
+        const int lineStart = bullet ? Scale(style.bulletIndent) : heading ? margin + Scale(4) : margin;
+        const int right = std::max(width - margin, lineStart + 1);
+        int x = lineStart;
+        const int blockTop = y;
+
+        if (bullet) layout.bullets.push_back(POINT{lineStart - Scale(12), y + lineHeight / 2});
+        for (const RichRun& run : block.runs) {
+            const bool isLink = !run.link.empty();
+            HGDIOBJ old = SelectObject(dc, fonts.Get(run.bold || heading, isLink));
+            for (const std::wstring& word : SplitWords(run.text)) {
+                if (word == L"\t") {
+                    const int stop = Scale(style.tabStop);
+                    x = x < stop ? stop : x + Scale(8);
+                    continue;
+                }
+                SIZE size{};
+                GetTextExtentPoint32W(dc, word.c_str(), static_cast<int>(word.size()), &size);
+                if (x + size.cx > right && x > lineStart) {
+                    x = lineStart;
+                    y += lineHeight;
+                }
+                RichFragment fragment;
+                fragment.box = RECT{x, y, x + size.cx, y + lineHeight};
+                fragment.text = word;
+                fragment.bold = run.bold || heading;
+                fragment.colour = isLink ? style.linkColour : heading ? style.headingTextColour : run.colour;
+                fragment.link = run.link;
+                layout.fragments.push_back(std::move(fragment));
+                x += size.cx;
+            }
+            SelectObject(dc, old);
+        }
+        y += lineHeight;
+        if (heading) layout.headingBars.push_back(RECT{margin, blockTop, std::max(width - margin, margin), y});
+    }
+    layout.height = y + margin;
+    return layout;
+}
+
+void PaintRichLayout(HDC dc, const RichDocument& document, const RichFonts& fonts, const RichLayout& layout,
+                     int offsetY) {
+    const RichStyle& style = document.style;
+    for (RECT bar : layout.headingBars) {
+        OffsetRect(&bar, 0, -offsetY);
+        TRIVERTEX corners[2] = {};
+        corners[0] = {bar.left, bar.top, static_cast<COLOR16>(GetRValue(style.headingBarLeft) << 8),
+                      static_cast<COLOR16>(GetGValue(style.headingBarLeft) << 8),
+                      static_cast<COLOR16>(GetBValue(style.headingBarLeft) << 8), 0};
+        corners[1] = {bar.right, bar.bottom, 0xff00, 0xff00, 0xff00, 0};
+        GRADIENT_RECT span{0, 1};
+        GradientFill(dc, corners, 2, &span, 1, GRADIENT_FILL_RECT_H);
+    }
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOWTEXT));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    const int radius = std::max(2, Scale(3));
+    for (POINT dot : layout.bullets) {
+        dot.y -= offsetY;
+        Ellipse(dc, dot.x - radius, dot.y - radius, dot.x + radius, dot.y + radius);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+
+    SetBkMode(dc, TRANSPARENT);
+    const int shadow = style.shadow ? Scale(2) : 0;
+    for (const RichFragment& fragment : layout.fragments) {
+        HGDIOBJ old = SelectObject(dc, fonts.Get(fragment.bold, !fragment.link.empty()));
+        const int x = fragment.box.left;
+        const int y = fragment.box.top - offsetY;
+        const int length = static_cast<int>(fragment.text.size());
+        if (shadow) {
+            SetTextColor(dc, RGB(160, 160, 160));
+            TextOutW(dc, x + shadow, y + shadow, fragment.text.c_str(), length);
+        }
+        SetTextColor(dc, fragment.colour == kRichDefaultColour ? GetSysColor(COLOR_WINDOWTEXT) : fragment.colour);
+        TextOutW(dc, x, y, fragment.text.c_str(), length);
+        SelectObject(dc, old);
+    }
+}
+
+std::string LinkAt(const RichLayout& layout, POINT point) {
+    for (const RichFragment& fragment : layout.fragments) {
+        if (!fragment.link.empty() && PtInRect(&fragment.box, point)) return fragment.link;
+    }
+    return {};
+}
