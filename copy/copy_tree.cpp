@@ -1,0 +1,206 @@
+#include "copy/copy_tree.h"
+
+#include <unordered_set>
+
+#include "common/abort.h"
+#include "common/progress_text.h"
+#include "copy/file_ops.h"
+#include "win32/message_box.h"
+
+namespace {
+
+constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
+
+std::wstring WithTrailingBackslash(std::wstring path) {
+    if (path.empty() || path.back() != L'\\') path += L'\\';
+    return path;
+}
+
+// Texts show target paths without the long-path prefix.
+std::wstring ShownPath(const std::wstring& path) {
+    if (path.compare(0, 4, kLongPathPrefix) == 0) return path.substr(4);
+    return path;
+}
+
+// The source folder read through the snapshot: the device path stands in for
+// the drive letter and colon.
+std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder) {
+    const std::wstring source = WithTrailingBackslash(sourceFolder);
+    return WithTrailingBackslash(devicePath + (source.size() > 2 ? source.substr(2) : std::wstring(L"\\")));
+}
+
+bool MaskTakesEverything(const std::wstring& mask) { return mask == L"*" || mask == L"*.*"; }
+
+bool IsFolder(const ListingEntry& entry) { return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+bool IsDotEntry(const std::wstring& name) { return name == L"." || name == L".."; }
+
+constexpr DWORD kVolumeLabelAttribute = 0x08;
+
+// Names of the files in a folder that match the mask, by the listing's own
+// wildcard rules.
+std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern) {
+    std::unordered_set<std::wstring> names;
+    auto listing = source.List(pattern);
+    if (!listing) return names;
+    ListingEntry entry;
+    while (listing->Next(entry))
+        if (!IsFolder(entry)) names.insert(entry.name);
+    return names;
+}
+
+MessageBoxArgs OverwritePrompt(const std::wstring& text) {
+    MessageBoxArgs args;
+    args.kind = MessageKind::Confirmation;
+    args.text = text;
+    args.buttons = {Answer::Yes, Answer::No, Answer::Cancel, Answer::NoToAll, Answer::YesToAll};
+    args.defaultButton = Answer::Yes;
+    args.cancelButton = Answer::Cancel;
+    return args;
+}
+
+// Shows an overwrite prompt and remembers its answer for the job.
+Answer AskAndRemember(const std::wstring& text, OverwriteState& remembered) {
+    Answer answer = ShowMessageBox(OverwritePrompt(text));
+    remembered = answer;
+    if (answer == Answer::Cancel) throw EAbort();
+    return answer;
+}
+
+bool IsYes(Answer answer) { return answer == Answer::Yes || answer == Answer::YesToAll; }
+
+void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
+                    bool ignoreErrors);
+
+// One level of the descent: the folders of one CopyTree call.
+class FolderCopy {
+public:
+    FolderCopy(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
+               bool ignoreErrors)
+        : job_(job),
+          source_(WithTrailingBackslash(sourceFolder)),
+          snapshot_(SnapshotFolder(job.devicePath, source_)),
+          target_(WithTrailingBackslash(targetFolder)),
+          ignoreErrors_(ignoreErrors) {}
+
+    void Run() {
+        const bool everyFile = MaskTakesEverything(job_.mask);
+        std::unordered_set<std::wstring> matching;
+        if (!everyFile) {
+            matching = FilesMatching(*job_.source, snapshot_ + job_.mask);
+            if (matching.empty() && !job_.subfolders) return;
+        }
+        // Folders are entered whatever their names, so the listing takes
+        // every entry whenever the mask would leave some out.
+        auto listing = job_.source->List(snapshot_ + (everyFile || !job_.subfolders ? job_.mask : L"*"));
+        if (!listing) return;
+        ListingEntry entry;
+        while (listing->Next(entry)) {
+            if (IsFolder(entry))
+                EnterFolder(entry);
+            else if ((entry.attributes & kVolumeLabelAttribute) == 0 && (everyFile || matching.count(entry.name)))
+                CopyEntry(entry);
+        }
+    }
+
+private:
+    void EnterFolder(const ListingEntry& entry) {
+        if (!job_.subfolders || IsDotEntry(entry.name)) return;
+        if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !job_.parseJunctions) return;
+        if (job_.parseJunctions && !FirstVisit(snapshot_ + entry.name)) return;
+        ++job_.counters.dirs;
+        CopyFolderTree(job_, source_ + entry.name, target_ + entry.name, ignoreErrors_);
+    }
+
+    // Junctions can lead back to a folder already copied; with them followed,
+    // a folder is entered once per job.
+    bool FirstVisit(const std::wstring& folder) {
+        auto identity = job_.source->Identify(folder);
+        return !identity || job_.enteredFolders.insert(*identity).second;
+    }
+
+    void CopyEntry(const ListingEntry& entry) {
+        const std::wstring targetFile = target_ + entry.name;
+        DWORD attributes = GetFileAttributesW(targetFile.c_str());
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (!exists) attributes = 0;
+
+        if (exists && job_.overwriteAnswer != Answer::YesToAll && !IsYes(AskOverwrite(entry.name))) return;
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            if (!IsYes(AskOverwriteReadOnly(entry.name))) return;
+            SetFileAttributesW(targetFile.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+
+        if (job_.status) job_.status(BuildProgressText(job_.counters, source_ + entry.name, job_.progress));
+
+        const std::wstring sourceFile = snapshot_ + entry.name;
+        const DWORD error = exists ? ReplaceFileByCopy(sourceFile, targetFile) : CopyNewFile(sourceFile, targetFile);
+        if (error == 0) {
+            ++job_.counters.files;
+            job_.counters.bytes += entry.size;
+        } else if (!ignoreErrors_) {
+            AskAfterCopyError(entry.name, error);
+        }
+    }
+
+    Answer AskOverwrite(const std::wstring& name) {
+        if (job_.overwriteAnswer == Answer::NoToAll) return Answer::NoToAll;
+        return AskAndRemember(L"Do you want to overwrite:\r   " + ShownPath(target_) + name, job_.overwriteAnswer);
+    }
+
+    Answer AskOverwriteReadOnly(const std::wstring& name) {
+        if (job_.readOnlyAnswer == Answer::NoToAll || job_.readOnlyAnswer == Answer::YesToAll)
+            return job_.readOnlyAnswer;
+        return AskAndRemember(L"Do you want to overwrite READ-ONLY file:\r   " + ShownPath(target_) + name,
+                              job_.readOnlyAnswer);
+    }
+
+    void AskAfterCopyError(const std::wstring& name, DWORD error) {
+        MessageBoxArgs args;
+        args.kind = MessageKind::Error;
+        args.text = L"Could not copy\r" + source_ + name + L"\r   =>\r" + ShownPath(target_) + name +
+                    L"\rError code: " + std::to_wstring(error);
+        args.buttons = {Answer::Cancel, Answer::Ignore, Answer::All};
+        args.cancelButton = Answer::Cancel;
+        switch (ShowMessageBox(args)) {
+            case Answer::Cancel: throw EAbort();
+            // Lasts for the rest of this folder and the folders it enters.
+            case Answer::All: ignoreErrors_ = true; break;
+            default: break;
+        }
+    }
+
+    TreeCopyJob& job_;
+    const std::wstring source_;    // as the user knows it, with a trailing backslash
+    const std::wstring snapshot_;  // the same folder read through the snapshot
+    const std::wstring target_;
+    bool ignoreErrors_;
+};
+
+void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
+                    bool ignoreErrors) {
+    // First of all, so that every folder the descent reaches exists in the
+    // target, even when nothing in it can be listed or copied.
+    CreateFolderChain(targetFolder);
+    FolderCopy(job, sourceFolder, targetFolder, ignoreErrors).Run();
+}
+
+}  // namespace
+
+void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
+              bool ignoreErrors) {
+    if (job.parseJunctions) {
+        auto top = job.source->Identify(SnapshotFolder(job.devicePath, sourceFolder));
+        if (top) job.enteredFolders.insert(*top);
+    }
+    CopyFolderTree(job, sourceFolder, targetFolder, ignoreErrors);
+}
+
+std::wstring BuildProgressText(const CopyCounters& counters, const std::wstring& sourcePath,
+                               const ProgressView& view) {
+    std::wstring prefix = std::to_wstring(counters.files) + L" files, " + std::to_wstring(counters.dirs) +
+                          L" dirs, " + FormatByteSize(5, static_cast<double>(counters.bytes)) + L"   Copying: ";
+    if (!view.textWidth || !view.panelWidth) return prefix + StripTrailingBackslash(sourcePath);
+    const int room = view.panelWidth() - view.textWidth(prefix) - 10;
+    return prefix + ShortenPathToWidth(view.textWidth, sourcePath, room);
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "common/answers.h"
+#include "common/status.h"
+#include "copy/source_folders.h"
+
+// The three counters of a copy job.
+struct CopyCounters {
+    int64_t files = 0;  // files copied successfully
+    int64_t dirs = 0;   // subfolders entered below the top folder
+    int64_t bytes = 0;  // listed sizes of the files copied
+};
+
+// How the window shows the progress text: the width of a text in the
+// window's font, and the current width of the status panel, in pixels.
+// Either may be empty; then paths are shown whole.
+struct ProgressView {
+    std::function<int(const std::wstring&)> textWidth;
+    std::function<int()> panelWidth;
+};
+
+// Everything one copy job shares across the whole descent. The job's owner
+// keeps it and reads the counters and answers afterwards, also after a cancel.
+struct TreeCopyJob {
+    std::wstring devicePath;        // snapshot device path standing for the drive root, no trailing backslash
+    std::wstring mask = L"*.*";     // which files to copy; folders are entered whatever their names
+    bool parseJunctions = false;    // enter folders that are reparse points
+    bool subfolders = true;         // enter subfolders at all
+    OverwriteState overwriteAnswer = Answer::Ok;  // YesToAll when overwriting is on
+    OverwriteState readOnlyAnswer = Answer::Ok;   // YesToAll when overwriting read-only files is on
+    CopyCounters counters;
+    StatusCallback status;          // receives the progress text before each file; may be empty
+    ProgressView progress;
+    const SourceFolders* source = &FileSystemSourceFolders();
+    std::set<FolderIdentity> enteredFolders;  // with parseJunctions: never enter a folder twice
+};
+
+// Copies sourceFolder ("C:\Data", as the user knows it; read through the
+// device path) into targetFolder ("\\?\D:\Backup"), and its subfolders below
+// it. The target folder is created first, with every missing parent.
+// Throws EAbort when the user cancels in a prompt or the status callback
+// does; every folder listing is closed on the way out.
+void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
+              bool ignoreErrors);
+
+// The progress text shown before copying sourcePath ("C:\Data\a.txt"):
+// counters, bytes so far and the path shortened to the room left on the panel.
+std::wstring BuildProgressText(const CopyCounters& counters, const std::wstring& sourcePath,
+                               const ProgressView& view);

@@ -1,0 +1,51 @@
+#include "copy/source_folders.h"
+
+#include "win32/handles.h"
+
+namespace {
+
+class FindListing : public FolderListing {
+public:
+    FindListing(UniqueFindHandle handle, const WIN32_FIND_DATAW& first) : handle_(std::move(handle)), data_(first) {}
+
+    bool Next(ListingEntry& entry) override {
+        if (!pending_ && !FindNextFileW(handle_.Get(), &data_)) return false;
+        pending_ = false;
+        entry.name = data_.cFileName;
+        entry.attributes = data_.dwFileAttributes;
+        entry.size = static_cast<int64_t>((static_cast<uint64_t>(data_.nFileSizeHigh) << 32) | data_.nFileSizeLow);
+        return true;
+    }
+
+private:
+    UniqueFindHandle handle_;
+    WIN32_FIND_DATAW data_;
+    bool pending_ = true;  // the entry FindFirstFileEx delivered
+};
+
+}  // namespace
+
+std::unique_ptr<FolderListing> SourceFolders::List(const std::wstring& pattern) const {
+    WIN32_FIND_DATAW data;
+    // The basic level skips the short names, which nothing here uses.
+    UniqueFindHandle handle(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                             nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!handle) return nullptr;
+    return std::make_unique<FindListing>(std::move(handle), data);
+}
+
+std::optional<FolderIdentity> SourceFolders::Identify(const std::wstring& folder) const {
+    UniqueFileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
+    return FolderIdentity{info.dwVolumeSerialNumber,
+                          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+const SourceFolders& FileSystemSourceFolders() {
+    static const SourceFolders folders;
+    return folders;
+}

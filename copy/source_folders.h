@@ -1,0 +1,45 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// What the tree copy reads of the source side: folder listings and the
+// identity of folders. Tests replace it to show junctions, which not every
+// file system here can make.
+
+struct ListingEntry {
+    std::wstring name;
+    DWORD attributes = 0;
+    int64_t size = 0;
+};
+
+// One open folder listing; closed when destroyed.
+class FolderListing {
+public:
+    virtual ~FolderListing() = default;
+    // The next entry in the order the file system gives; false at the end.
+    virtual bool Next(ListingEntry& entry) = 0;
+};
+
+// A folder as the file system knows it, whatever path leads to it.
+struct FolderIdentity {
+    DWORD volumeSerial = 0;
+    uint64_t fileIndex = 0;
+    auto operator<=>(const FolderIdentity&) const = default;
+};
+
+class SourceFolders {
+public:
+    virtual ~SourceFolders() = default;
+    // Entries of every attribute that match the pattern (a folder followed by
+    // a wildcard mask); null when the listing cannot start.
+    virtual std::unique_ptr<FolderListing> List(const std::wstring& pattern) const;
+    // Empty when the folder cannot be opened.
+    virtual std::optional<FolderIdentity> Identify(const std::wstring& folder) const;
+};
+
+// The real file system.
+const SourceFolders& FileSystemSourceFolders();
