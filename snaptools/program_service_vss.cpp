@@ -1,0 +1,4 @@
+#include "snaptools/program_service.h"
+#include "snaptools/vss_service.h"
+
+ShadowServicePtr CreateProgramShadowService() { return CreateVssShadowService(); }

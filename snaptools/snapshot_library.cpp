@@ -1,0 +1,37 @@
+#include "snaptools/snapshot_library.h"
+
+#include <vsserror.h>
+
+#include "snaptools/shadow_sequence.h"
+
+HRESULT LibrarySnapshot::Take(const wchar_t* volume, wchar_t* buffer, int length) {
+    if (!volume || !buffer) return E_POINTER;
+    if (length <= 0) return E_INVALIDARG;
+    buffer[0] = L'\0';
+    if (held_) return VSS_E_SNAPSHOT_SET_IN_PROGRESS;  // the previous copy was never freed
+    std::wstring root;
+    if (!VolumeRootFromText(volume, &root)) return E_INVALIDARG;
+
+    ShadowServicePtr service = services_();
+    ShadowProperties properties;
+    ShadowFailure failure;
+    if (!CreateShadowCopy(*service, root, VSS_CTX_BACKUP, &properties, &failure))
+        return failure.code != S_OK ? failure.code : E_FAIL;
+    if (properties.deviceName.size() > static_cast<size_t>(length)) {
+        // The caller cannot use a cut path and will not free after a failure.
+        service->AbortBackup();
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    }
+    properties.deviceName.copy(buffer, properties.deviceName.size());
+    buffer[properties.deviceName.size()] = L'\0';
+    held_ = std::move(service);
+    return S_OK;
+}
+
+HRESULT LibrarySnapshot::Free() {
+    if (!held_) return S_OK;
+    ShadowFailure failure;
+    bool completed = CompleteShadowBackup(*held_, &failure);
+    held_.reset();  // releasing the components deletes the copy
+    return completed ? S_OK : failure.code;
+}
