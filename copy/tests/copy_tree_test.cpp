@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include "common/abort.h"
+#include "common/progress_text.h"
+#include "copy/copy_tree.h"
+#include "copy/tests/tree_fixture.h"
+#include "win32/handles.h"
+
+namespace {
+
+using Tree = std::map<std::wstring, std::string>;
+
+class CopyTreeTest : public testing::Test {
+protected:
+    CopyTreeTest() {
+        job.devicePath = fx.DevicePath();
+        source.topFolder = fx.Source() + L"\\";
+        job.source = &source;
+    }
+
+    void Copy(bool ignoreErrors = false) { CopyTree(job, TreeFixture::kShownSource, fx.Target(), ignoreErrors); }
+    Tree Copied() const { return TreeFixture::ReadTree(fx.Target()); }
+    void Put(const std::wstring& relative, const std::string& content, DWORD attributes = 0) {
+        WriteFileText(fx.Source(relative), content, attributes);
+    }
+    void PutTarget(const std::wstring& relative, const std::string& content, DWORD attributes = 0) {
+        WriteFileText(fx.Target(relative), content, attributes);
+    }
+    // An open handle that shares nothing: copies from or onto the file fail.
+    UniqueFileHandle Lock(const std::wstring& path) {
+        UniqueFileHandle handle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_TRUE(handle.Valid());
+        return handle;
+    }
+
+    TreeFixture fx;
+    ScriptedSource source;
+    TreeCopyJob job;
+};
+
+TEST_F(CopyTreeTest, CopiesWholeTreeWithContentsAndCounts) {
+    Put(L"a.txt", "alpha");
+    Put(L"hidden.txt", "hid", FILE_ATTRIBUTE_HIDDEN);
+    Put(L"system.sys", "sys", FILE_ATTRIBUTE_SYSTEM);
+    MakeFolder(fx.Source(L"sub"));
+    Put(L"sub\\b.bin", std::string("b\0b", 3));
+    MakeFolder(fx.Source(L"sub\\deeper"));
+    Put(L"sub\\deeper\\c", "charlie!");
+    MakeFolder(fx.Source(L"empty"));
+    Put(L"\x0414\x0430\x043D\x043D\x044B\x0435.txt", "cyrillic");
+    MakeFolder(fx.Source(L"\x65E5\x672C"));
+    Put(L"\x65E5\x672C\\\xD83D\xDE00.txt", "emoji");
+    ScriptedPrompts prompts;
+
+    Copy();
+
+    EXPECT_EQ(Copied(), TreeFixture::ReadTree(fx.Source()));
+    EXPECT_EQ(job.counters.files, 7);
+    EXPECT_EQ(job.counters.dirs, 4);  // sub, sub\deeper, empty, the CJK folder; not the top folder
+    EXPECT_EQ(job.counters.bytes, 5 + 3 + 3 + 3 + 8 + 8 + 5);
+    EXPECT_TRUE(GetFileAttributesW(fx.Target(L"hidden.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(source.openListings, 0);
+}
+
+TEST_F(CopyTreeTest, TargetChainIsCreatedFirstEvenForMissingSource) {
+    ScriptedPrompts prompts;
+    const std::wstring deepTarget = fx.Target(L"one\\two\\three");
+    CopyTree(job, L"Z:\\does-not-exist", deepTarget, false);
+
+    EXPECT_NE(GetFileAttributesW(deepTarget.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(job.counters.dirs, 0);
+    EXPECT_EQ(job.counters.bytes, 0);
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(CopyTreeTest, DriveRootSourceReadsTheDevicePathRoot) {
+    // "Z:\" is the root of the stand-in drive: the fixture folder itself.
+    Put(L"a.txt", "a");
+    job.mask = L"*.txt";
+    TreeFixture elsewhere;  // a target inside the source root would be copied into itself
+    CopyTree(job, L"Z:\\", elsewhere.Target(), false);
+    EXPECT_EQ(TreeFixture::ReadTree(elsewhere.Target()), (Tree{{L"src\\", ""}, {L"src\\a.txt", "a"}}));
+}
+
+struct MaskCase {
+    const wchar_t* mask;
+    bool subfolders;
+    Tree expected;
+    int64_t dirs;
+};
+
+class MaskTable : public CopyTreeTest, public testing::WithParamInterface<MaskCase> {};
+
+TEST_P(MaskTable, ChoosesFilesByMaskAndEntersEveryFolder) {
+    Put(L"a.txt", "a");
+    Put(L"b.doc", "b");
+    Put(L"README", "r");
+    MakeFolder(fx.Source(L"docs"));
+    Put(L"docs\\inner.txt", "i");
+    Put(L"docs\\inner.doc", "d");
+    MakeFolder(fx.Source(L"old.txt"));
+    Put(L"old.txt\\z.txt", "z");
+    job.mask = GetParam().mask;
+    job.subfolders = GetParam().subfolders;
+
+    Copy();
+
+    EXPECT_EQ(Copied(), GetParam().expected);
+    EXPECT_EQ(job.counters.dirs, GetParam().dirs);
+    EXPECT_EQ(job.counters.files, static_cast<int64_t>(std::count_if(
+                                      GetParam().expected.begin(), GetParam().expected.end(),
+                                      [](const auto& item) { return item.first.back() != L'\\'; })));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, MaskTable,
+    testing::Values(
+        MaskCase{L"*.*", true,
+                 {{L"a.txt", "a"}, {L"b.doc", "b"}, {L"README", "r"}, {L"docs\\", ""}, {L"docs\\inner.txt", "i"},
+                  {L"docs\\inner.doc", "d"}, {L"old.txt\\", ""}, {L"old.txt\\z.txt", "z"}},
+                 2},
+        // A folder that does not match is still entered; inside it only matching files.
+        MaskCase{L"*.txt", true,
+                 {{L"a.txt", "a"}, {L"docs\\", ""}, {L"docs\\inner.txt", "i"}, {L"old.txt\\", ""},
+                  {L"old.txt\\z.txt", "z"}},
+                 2},
+        MaskCase{L"*.txt", false, {{L"a.txt", "a"}}, 0},
+        MaskCase{L"*", false, {{L"a.txt", "a"}, {L"b.doc", "b"}, {L"README", "r"}}, 0},
+        MaskCase{L"READ*", true, {{L"README", "r"}, {L"docs\\", ""}, {L"old.txt\\", ""}}, 2},
+        MaskCase{L"?.doc", true, {{L"b.doc", "b"}, {L"docs\\", ""}, {L"old.txt\\", ""}}, 2},
+        MaskCase{L"*.none", false, {}, 0}));
+
+TEST_F(CopyTreeTest, SkipsVolumeLabelAndDotEntries) {
+    Put(L"a.txt", "a");
+    source.extraTopEntries.push_back({L"LABEL", 0x08, 0});
+    source.extraTopEntries.push_back({L"LABELDIR", 0x08 | FILE_ATTRIBUTE_ARCHIVE, 0});
+    ScriptedPrompts prompts;  // copying a label would fail and prompt
+
+    Copy();
+
+    EXPECT_EQ(Copied(), (Tree{{L"a.txt", "a"}}));
+    EXPECT_EQ(job.counters.dirs, 0);  // "." and ".." are not entered
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(CopyTreeTest, JunctionFoldersFollowTheOption) {
+    MakeFolder(fx.Source(L"junction"));
+    Put(L"junction\\inside.txt", "in");
+    Put(L"plain.txt", "p");
+    source.junctionNames = {L"junction"};
+
+    job.parseJunctions = false;
+    Copy();
+    EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}}));
+    EXPECT_EQ(job.counters.dirs, 0);
+
+    RemoveTree(fx.Target());
+    job.counters = {};
+    job.parseJunctions = true;
+    Copy();
+    EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}, {L"junction\\", ""}, {L"junction\\inside.txt", "in"}}));
+    EXPECT_EQ(job.counters.dirs, 1);
+}
+
+TEST_F(CopyTreeTest, JunctionLoopsAndRepeatsAreEnteredOnce) {
+    // a\up leads back to the top folder, b_again leads to a: neither is entered again.
+    MakeFolder(fx.Source(L"a"));
+    Put(L"a\\file.txt", "f");
+    MakeFolder(fx.Source(L"a\\up"));
+    MakeFolder(fx.Source(L"b_again"));
+    source.junctionNames = {L"up", L"b_again"};
+    source.sameFolderAs[fx.Source(L"a\\up")] = fx.Source();
+    source.sameFolderAs[fx.Source(L"b_again")] = fx.Source(L"a");
+    job.parseJunctions = true;
+
+    Copy();
+
+    EXPECT_EQ(Copied(), (Tree{{L"a\\", ""}, {L"a\\file.txt", "f"}}));
+    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.enteredFolders.size(), 2u);  // the top folder and a
+}
+
+// ---- Prompts ------------------------------------------------------------
+
+struct PromptCase {
+    const char* name;
+    Answer overwriteStart, readOnlyStart;
+    bool targetReadOnly;
+    std::deque<Answer> script;
+    std::vector<bool> readOnlyPrompts;  // per prompt shown: the read-only prompt?
+    bool replaced;
+    Answer overwriteAfter, readOnlyAfter;
+};
+
+class PromptTable : public CopyTreeTest, public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptTable, AsksInTurnAndRemembers) {
+    const PromptCase& c = GetParam();
+    Put(L"a.txt", "new");
+    MakeFolder(fx.Target());
+    PutTarget(L"a.txt", "old", c.targetReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
+    job.overwriteAnswer = c.overwriteStart;
+    job.readOnlyAnswer = c.readOnlyStart;
+    ScriptedPrompts prompts(c.script);
+
+    Copy();
+
+    ASSERT_EQ(prompts.shown.size(), c.readOnlyPrompts.size());
+    for (size_t i = 0; i < prompts.shown.size(); ++i) {
+        const MessageBoxArgs& shown = prompts.shown[i];
+        const std::wstring question =
+            c.readOnlyPrompts[i] ? L"Do you want to overwrite READ-ONLY file:\r   " : L"Do you want to overwrite:\r   ";
+        EXPECT_EQ(shown.text, question + fx.ShownTarget() + L"\\a.txt");
+        EXPECT_EQ(shown.kind, MessageKind::Confirmation);
+        EXPECT_EQ(shown.buttons, (std::vector<Answer>{Answer::Yes, Answer::No, Answer::Cancel, Answer::NoToAll,
+                                                      Answer::YesToAll}));
+        EXPECT_EQ(shown.defaultButton, Answer::Yes);
+        EXPECT_EQ(shown.cancelButton, Answer::Cancel);
+    }
+    EXPECT_EQ(ReadFileText(fx.Target(L"a.txt")), c.replaced ? "new" : "old");
+    EXPECT_EQ(job.counters.files, c.replaced ? 1 : 0);
+    EXPECT_EQ(job.overwriteAnswer, c.overwriteAfter);
+    EXPECT_EQ(job.readOnlyAnswer, c.readOnlyAfter);
+    const bool readOnlyNow = GetFileAttributesW(fx.Target(L"a.txt").c_str()) & FILE_ATTRIBUTE_READONLY;
+    EXPECT_EQ(readOnlyNow, c.targetReadOnly && !c.replaced);
+    EXPECT_EQ(TreeFixture::ReadTree(fx.Target()).size(), 1u);  // no temporary file left behind
+}
+
+const Answer Ask = Answer::Ok, Yes = Answer::Yes, No = Answer::No, YesAll = Answer::YesToAll,
+             NoAll = Answer::NoToAll;
+
+INSTANTIATE_TEST_SUITE_P(
+    Flows, PromptTable,
+    testing::Values(PromptCase{"Yes", Ask, Ask, false, {Yes}, {false}, true, Yes, Ask},
+                    PromptCase{"No", Ask, Ask, false, {No}, {false}, false, No, Ask},
+                    PromptCase{"NoToAll", Ask, Ask, false, {NoAll}, {false}, false, NoAll, Ask},
+                    PromptCase{"OverwriteOn", YesAll, Ask, false, {}, {}, true, YesAll, Ask},
+                    PromptCase{"RememberedNoToAll", NoAll, Ask, false, {}, {}, false, NoAll, Ask},
+                    PromptCase{"ReadOnlyYesYes", Ask, Ask, true, {Yes, Yes}, {false, true}, true, Yes, Yes},
+                    PromptCase{"ReadOnlyYesNo", Ask, Ask, true, {Yes, No}, {false, true}, false, Yes, No},
+                    PromptCase{"ReadOnlyNoAsksOnce", Ask, Ask, true, {No}, {false}, false, No, Ask},
+                    PromptCase{"ReadOnlyYesToAllTwice", Ask, Ask, true, {YesAll, YesAll}, {false, true}, true,
+                               YesAll, YesAll},
+                    PromptCase{"BothOptionsOn", YesAll, YesAll, true, {}, {}, true, YesAll, YesAll},
+                    PromptCase{"OverwriteOnReadOnlyAsks", YesAll, Ask, true, {NoAll}, {true}, false, YesAll,
+                               NoAll}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CopyTreeTest, NoToAllSkipsLaterExistingFilesButCopiesNewOnes) {
+    MakeFolder(fx.Source(L"sub"));
+    Put(L"1.txt", "new1");
+    Put(L"sub\\2.txt", "new2");
+    Put(L"sub\\3.txt", "new3");
+    MakeFolder(fx.Target());
+    MakeFolder(fx.Target(L"sub"));
+    PutTarget(L"1.txt", "old1");
+    PutTarget(L"sub\\2.txt", "old2");
+    ScriptedPrompts prompts({NoAll});
+
+    Copy();
+
+    EXPECT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(Copied(), (Tree{{L"1.txt", "old1"}, {L"sub\\", ""}, {L"sub\\2.txt", "old2"}, {L"sub\\3.txt", "new3"}}));
+    EXPECT_EQ(job.counters.files, 1);
+}
+
+TEST_F(CopyTreeTest, ReadOnlyYesToAllStillAsksOverwriteForEachFile) {
+    for (const wchar_t* name : {L"1.txt", L"2.txt", L"3.txt"}) Put(name, "new");
+    MakeFolder(fx.Target());
+    for (const wchar_t* name : {L"1.txt", L"2.txt", L"3.txt"}) PutTarget(name, "old", FILE_ATTRIBUTE_READONLY);
+    // 1: Yes, then Yes to All for read-only; 2: Yes (no read-only prompt); 3: No.
+    ScriptedPrompts prompts({Yes, YesAll, Yes, No});
+
+    Copy();
+
+    ASSERT_EQ(prompts.shown.size(), 4u);
+    EXPECT_NE(prompts.shown[1].text.find(L"READ-ONLY"), std::wstring::npos);
+    EXPECT_EQ(prompts.shown[2].text.find(L"READ-ONLY"), std::wstring::npos);
+    EXPECT_EQ(Copied(), (Tree{{L"1.txt", "new"}, {L"2.txt", "new"}, {L"3.txt", "old"}}));
+}
+
+TEST_F(CopyTreeTest, CancelAbortsSilentlyAndClosesEveryListing) {
+    MakeFolder(fx.Source(L"a"));
+    MakeFolder(fx.Source(L"a\\b"));
+    Put(L"a\\1.txt", "new");
+    Put(L"a\\b\\2.txt", "new");
+    Put(L"a\\b\\3.txt", "new");
+    Put(L"z.txt", "new");
+    MakeFolder(fx.Target());
+    MakeFolder(fx.Target(L"a"));
+    MakeFolder(fx.Target(L"a\\b"));
+    PutTarget(L"a\\b\\3.txt", "old");
+    ScriptedPrompts prompts({Answer::Cancel});
+
+    EXPECT_THROW(Copy(), EAbort);
+
+    EXPECT_EQ(source.openListings, 0);
+    EXPECT_EQ(job.overwriteAnswer, Answer::Cancel);
+    EXPECT_EQ(job.counters.files, 2);  // what was copied before the cancel stays counted
+    EXPECT_EQ(job.counters.dirs, 2);
+    EXPECT_EQ(ReadFileText(fx.Target(L"a\\b\\3.txt")), "old");
+    EXPECT_EQ(GetFileAttributesW(fx.Target(L"z.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// ---- Copy errors --------------------------------------------------------
+
+TEST_F(CopyTreeTest, FailedOverwriteShowsErrorAndKeepsOldTarget) {
+    Put(L"a.txt", "new");
+    Put(L"b.txt", "bee");
+    MakeFolder(fx.Target());
+    PutTarget(L"a.txt", "old");
+    job.overwriteAnswer = YesAll;
+    UniqueFileHandle lock = Lock(fx.Target(L"a.txt"));
+    ScriptedPrompts prompts({Answer::Ignore});
+
+    Copy();
+    lock.Reset();
+
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    const MessageBoxArgs& shown = prompts.shown[0];
+    const std::wstring expectedStart = L"Could not copy\rZ:\\src\\a.txt\r   =>\r" + fx.ShownTarget() +
+                                       L"\\a.txt\rError code: ";
+    ASSERT_EQ(shown.text.substr(0, expectedStart.size()), expectedStart);
+    const std::wstring code = shown.text.substr(expectedStart.size());
+    EXPECT_TRUE(code == L"5" || code == L"32") << testing::PrintToString(code);
+    EXPECT_EQ(shown.kind, MessageKind::Error);
+    EXPECT_EQ(shown.buttons, (std::vector<Answer>{Answer::Cancel, Answer::Ignore, Answer::All}));
+    EXPECT_FALSE(shown.defaultButton.has_value());
+    EXPECT_EQ(shown.cancelButton, Answer::Cancel);
+    // The old target is whole, no partial copy is left, the next file went on.
+    EXPECT_EQ(Copied(), (Tree{{L"a.txt", "old"}, {L"b.txt", "bee"}}));
+    EXPECT_EQ(job.counters.files, 1);
+    EXPECT_EQ(job.counters.bytes, 3);
+}
+
+TEST_F(CopyTreeTest, FailedNewCopyReportsSharingViolation) {
+    Put(L"a.txt", "locked");
+    UniqueFileHandle lock = Lock(fx.Source(L"a.txt"));
+    ScriptedPrompts prompts({Answer::Ignore});
+
+    Copy();
+
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, L"Could not copy\rZ:\\src\\a.txt\r   =>\r" + fx.ShownTarget() +
+                                         L"\\a.txt\rError code: 32");
+    EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(Copied(), Tree{});
+}
+
+TEST_F(CopyTreeTest, IgnoreErrorsPassesFailuresSilently) {
+    Put(L"a.txt", "locked");
+    Put(L"b.txt", "free");
+    UniqueFileHandle lock = Lock(fx.Source(L"a.txt"));
+    ScriptedPrompts prompts;
+
+    Copy(/*ignoreErrors=*/true);
+
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(Copied(), (Tree{{L"b.txt", "free"}}));
+    EXPECT_EQ(job.counters.files, 1);
+}
+
+TEST_F(CopyTreeTest, CancelAtCopyErrorAborts) {
+    Put(L"a.txt", "locked");
+    Put(L"b.txt", "free");
+    UniqueFileHandle lock = Lock(fx.Source(L"a.txt"));
+    ScriptedPrompts prompts({Answer::Cancel});
+
+    EXPECT_THROW(Copy(), EAbort);
+    EXPECT_EQ(source.openListings, 0);
+    EXPECT_EQ(Copied(), Tree{});
+}
+
+TEST_F(CopyTreeTest, AllSilencesOnlyTheRestOfThatSubtree) {
+    MakeFolder(fx.Source(L"a_sub"));
+    MakeFolder(fx.Source(L"a_sub\\deeper"));
+    MakeFolder(fx.Source(L"b_sub"));
+    for (const wchar_t* name : {L"a_sub\\1.bin", L"a_sub\\deeper\\2.bin", L"a_sub\\x.bin", L"b_sub\\3.bin",
+                                L"z.bin"})
+        Put(name, "data");
+    std::vector<UniqueFileHandle> locks;
+    for (const wchar_t* name : {L"a_sub\\1.bin", L"a_sub\\deeper\\2.bin", L"a_sub\\x.bin", L"b_sub\\3.bin",
+                                L"z.bin"})
+        locks.push_back(Lock(fx.Source(name)));
+    ScriptedPrompts prompts({Answer::All, Answer::Ignore, Answer::Ignore});
+
+    Copy();
+
+    ASSERT_EQ(prompts.shown.size(), 3u);
+    EXPECT_NE(prompts.shown[0].text.find(L"Z:\\src\\a_sub\\1.bin"), std::wstring::npos);
+    EXPECT_NE(prompts.shown[1].text.find(L"Z:\\src\\b_sub\\3.bin"), std::wstring::npos);
+    EXPECT_NE(prompts.shown[2].text.find(L"Z:\\src\\z.bin"), std::wstring::npos);
+    EXPECT_EQ(job.counters.files, 0);
+}
+
+// ---- Long paths ----------------------------------------------------------
+
+TEST_F(CopyTreeTest, CopiesPathsLongerThanMaxPath) {
+    std::wstring relative;
+    for (int level = 0; level < 5; ++level) {
+        relative += (relative.empty() ? L"" : L"\\") + std::wstring(60, static_cast<wchar_t>(L'a' + level));
+        MakeFolder(fx.Source(relative));
+    }
+    const std::wstring file = relative + L"\\" + std::wstring(40, L'f') + L".txt";
+    Put(file, "deep");
+    ASSERT_GT(fx.Target(file).size(), 300u);
+
+    Copy();
+
+    EXPECT_EQ(ReadFileText(fx.Target(file)), "deep");
+    EXPECT_EQ(job.counters.dirs, 5);
+    EXPECT_EQ(job.counters.files, 1);
+}
+
+// ---- Progress texts --------------------------------------------------------
+
+TEST_F(CopyTreeTest, ProgressTextShowsCountersBeforeEachFileAndTheSourcePath) {
+    Put(L"a.txt", "0123456789");
+    MakeFolder(fx.Source(L"sub"));
+    Put(L"sub\\b.txt", std::string(2000, 'x'));
+    Put(L"z.txt", "zz");
+    MakeFolder(fx.Target());
+    PutTarget(L"z.txt", "old");  // skipped by No: leaves no progress text
+    std::vector<std::wstring> texts;
+    job.status = [&](const std::wstring& text) { texts.push_back(text); };
+    ScriptedPrompts prompts({No});
+
+    Copy();
+
+    const std::wstring point = UserNumberSeparators().decimal;
+    const std::vector<std::wstring> expected{
+        L"0 files, 0 dirs, 0" + point + L"000 B   Copying: Z:\\src\\a.txt",
+        L"1 files, 1 dirs, 10" + point + L"00 B   Copying: Z:\\src\\sub\\b.txt",
+    };
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(FormatByteSize(5, static_cast<double>(job.counters.bytes)), L"1" + point + L"963 KB");
+}
+
+TEST_F(CopyTreeTest, ProgressPathIsShortenedToTheRoomOnThePanel) {
+    MakeFolder(fx.Source(L"Reports"));
+    MakeFolder(fx.Source(L"Reports\\2012"));
+    Put(L"Reports\\2012\\summary.txt", "s");
+    std::vector<std::wstring> texts;
+    std::vector<std::wstring> measured;
+    job.status = [&](const std::wstring& text) { texts.push_back(text); };
+    job.progress.textWidth = [&](const std::wstring& text) {
+        measured.push_back(text);
+        return static_cast<int>(text.size()) * 6;
+    };
+    const std::wstring prefix = L"0 files, 2 dirs, 0" + UserNumberSeparators().decimal + L"000 B   Copying: ";
+    // Room for "Z:\src\..\summary.txt" (21 characters) but not for the whole path.
+    job.progress.panelWidth = [&] { return static_cast<int>(prefix.size()) * 6 + 10 + 21 * 6; };
+
+    Copy();
+
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], prefix + L"Z:\\src\\..\\summary.txt");
+    EXPECT_EQ(measured.front(), prefix);
+}
+
+TEST_F(CopyTreeTest, AbortFromStatusCallbackStopsBeforeTheFile) {
+    MakeFolder(fx.Source(L"sub"));
+    Put(L"sub\\a.txt", "a");
+    job.status = [](const std::wstring&) { throw EAbort(); };
+
+    EXPECT_THROW(Copy(), EAbort);
+    EXPECT_EQ(source.openListings, 0);
+    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(Copied(), (Tree{{L"sub\\", ""}}));
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "copy/tests/tree_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "win32/handles.h"
+
+namespace {
+std::wstring StripSlash(std::wstring path) {
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    return path;
+}
+}  // namespace
+
+TreeFixture::TreeFixture() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    static unsigned serial = 0;
+    root_ = L"\\\\?\\" + StripSlash(temp) + L"\\vt-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++serial);
+    RemoveTree(root_);
+    MakeFolder(root_);
+    MakeFolder(Source());
+}
+
+TreeFixture::~TreeFixture() { RemoveTree(root_); }
+
+std::wstring TreeFixture::Source(const std::wstring& relative) const {
+    return root_ + L"\\src" + (relative.empty() ? L"" : L"\\" + relative);
+}
+
+std::wstring TreeFixture::Target(const std::wstring& relative) const {
+    return root_ + L"\\dst" + (relative.empty() ? L"" : L"\\" + relative);
+}
+
+std::map<std::wstring, std::string> TreeFixture::ReadTree(const std::wstring& folder) {
+    std::map<std::wstring, std::string> tree;
+    std::vector<std::wstring> pending{L""};
+    while (!pending.empty()) {
+        std::wstring relative = pending.back();
+        pending.pop_back();
+        WIN32_FIND_DATAW data;
+        UniqueFindHandle find(FindFirstFileW((folder + L"\\" + relative + L"*").c_str(), &data));
+        if (!find) continue;
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                tree[relative + name + L"\\"] = "";
+                pending.push_back(relative + name + L"\\");
+            } else {
+                tree[relative + name] = ReadFileText(folder + L"\\" + relative + name);
+            }
+        } while (FindNextFileW(find.Get(), &data));
+    }
+    return tree;
+}
+
+void MakeFolder(const std::wstring& path) {
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        ADD_FAILURE() << "cannot make folder " << testing::PrintToString(path);
+}
+
+void WriteFileText(const std::wstring& path, const std::string& content, DWORD attributes) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.Valid()) << testing::PrintToString(path);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
+    file.Reset();
+    if (attributes) SetFileAttributesW(path.c_str(), attributes);
+}
+
+std::string ReadFileText(const std::wstring& path) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    if (!file) return "<unreadable>";
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
+    return content;
+}
+
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
+    if (find) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring child = path + L"\\" + name;
+            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(find.Get(), &data));
+    }
+    find.Reset();
+    RemoveDirectoryW(path.c_str());
+}
+
+ScriptedPrompts::ScriptedPrompts(std::deque<Answer> script) : answers(std::move(script)) {
+    SetMessageBoxHandler([this](const MessageBoxArgs& args) {
+        shown.push_back(args);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected prompt: " << testing::PrintToString(args.text);
+            return Answer::Cancel;
+        }
+        Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+}
+
+ScriptedPrompts::~ScriptedPrompts() { SetMessageBoxHandler({}); }
+
+namespace {
+class ListedEntries : public FolderListing {
+public:
+    ListedEntries(std::vector<ListingEntry> entries, int& open) : entries_(std::move(entries)), open_(open) {
+        ++open_;
+    }
+    ~ListedEntries() override { --open_; }
+    bool Next(ListingEntry& entry) override {
+        if (next_ == entries_.size()) return false;
+        entry = entries_[next_++];
+        return true;
+    }
+
+private:
+    std::vector<ListingEntry> entries_;
+    size_t next_ = 0;
+    int& open_;
+};
+}  // namespace
+
+std::unique_ptr<FolderListing> ScriptedSource::List(const std::wstring& pattern) const {
+    auto real = FileSystemSourceFolders().List(pattern);
+    if (!real) return nullptr;
+    std::vector<ListingEntry> entries;
+    ListingEntry entry;
+    while (real->Next(entry)) {
+        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && junctionNames.count(entry.name))
+            entry.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        entries.push_back(entry);
+    }
+    real.reset();
+    const std::wstring folder = pattern.substr(0, pattern.rfind(L'\\') + 1);
+    if (folder == topFolder) entries.insert(entries.end(), extraTopEntries.begin(), extraTopEntries.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
+    ++listingsStarted;
+    return std::make_unique<ListedEntries>(std::move(entries), openListings);
+}
+
+std::optional<FolderIdentity> ScriptedSource::Identify(const std::wstring& folder) const {
+    auto disguise = sameFolderAs.find(StripSlash(folder));
+    return FileSystemSourceFolders().Identify(disguise == sameFolderAs.end() ? folder : disguise->second);
+}
