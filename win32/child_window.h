@@ -12,3 +12,6 @@ std::wstring WindowText(HWND hwnd);
 // WM_NEXTDLGCTL for a window that is no dialog but runs IsDialogMessage:
 // moves the focus as the dialog manager asks.
 void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam);
+
+// Pixel width of a text in the control's own font.
+int TextWidthInControl(HWND control, const std::wstring& text);

@@ -24,14 +24,4 @@ int Label::Width() const {
     return rc.right - rc.left;
 }
 
-int Label::TextWidth(const std::wstring& text) const {
-    HDC dc = GetDC(hwnd_);
-    if (!dc) return 0;
-    auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font ? font : WindowFont());
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    return size.cx;
-}
+int Label::TextWidth(const std::wstring& text) const { return TextWidthInControl(hwnd_, text); }

@@ -1,0 +1,31 @@
+// Start-up: the switch parser before any window, then the main window and
+// the message loop until it closes.
+#include <windows.h>
+
+#include <memory>
+
+#include "shell/run_parameter.h"
+#include "shell/shadowmain.h"
+#include "win32/guarded_call.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    RunParameter = new TRunParameter(true, 10);  // lives until the process ends
+
+    std::unique_ptr<TForm1> form;
+    try {
+        form = std::make_unique<TForm1>();
+        form->Show();
+    } catch (...) {
+        ReportException(std::current_exception());
+        return 0;
+    }
+
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Tab moves between the controls of the main window.
+        if (IsWindow(form->Handle()) && IsDialogMessageW(form->Handle(), &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}

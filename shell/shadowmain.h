@@ -1,0 +1,114 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win32/action.h"
+#include "win32/check_box.h"
+#include "win32/edit_field.h"
+#include "win32/folder_browser.h"
+#include "win32/handles.h"
+#include "win32/label.h"
+#include "win32/picture_button.h"
+#include "win32/rich_label.h"
+#include "win32/speed_button.h"
+#include "win32/window.h"
+
+class TRunParameter;
+
+// Control ids of the main window, also how tests find its controls.
+enum MainWindowId : int {
+    kIdFromDir = 1001,
+    kIdFromMask,
+    kIdToDir,
+    kIdCopySubs,
+    kIdParseJunctions,
+    kIdIgnoreErrors,
+    kIdOverwrite,
+    kIdOverwriteRO,
+    kIdSbFrom,
+    kIdSbTo,
+    kIdCopyButton,
+    kIdStatus,
+    kIdBanner,
+    kIdInfo,
+    kIdLabelFrom,
+    kIdLabelMask,
+    kIdLabelTo,
+    kIdLabelOptions,
+    kIdMenuExit = 1101,
+    kIdMenuCopy,
+    kIdMenuAbout,
+};
+
+constexpr wchar_t kMainWindowClass[] = L"TForm1";
+constexpr wchar_t kApplicationTitle[] = L"Vantorel";
+constexpr wchar_t kBatchModeCaption[] = L"Vantorel (Batch Mode)";
+
+struct TForm1Args {
+    bool endProgramOnClose = true;  // the program's window; tests make others
+};
+
+// The main window: the fields and options of a copy job, the Copy command,
+// the status line, the banner and info panel, and batch mode.
+class TForm1 : public Window {
+public:
+    explicit TForm1(const TForm1Args& args = {});
+    ~TForm1() override;
+
+    // Shows the window centred on the screen.
+    void Show();
+
+    // Controls, named as the copy job and batch mode know them.
+    RichLabel HTMLabel2;  // banner
+    RichLabel HTMLabel1;  // info panel; scrolls when the window is short
+    Label Label1, TntLabel1, Label2, Label3;
+    EditField TntEdit_FromDir, TntEdit_FromMask, TntEdit_ToDir;
+    SpeedButton SB_From, SB_To;
+    PictureButton BitBtn1;
+    CheckBox CB_CopySubs, CB_ParseJunctions, CB_IgnoreErrors, CB_Overwrite, CB_OverwriteRO;
+    Label TntPanel_Status;
+
+    Action Action_Exit, Action_Copy, Action_About;
+
+    bool BatchMode = false;
+
+    // Seams: how a web page is opened and how a folder is chosen.
+    std::function<void(const std::string& address)> OpenWebPage;
+    std::function<std::optional<std::wstring>(const FolderBrowserArgs&)> BrowseFolder;
+
+    // For the copy job: the status line and the room it has.
+    void SetStatusText(const std::wstring& text);
+    int StatusPanelWidth() const;
+    int StatusTextWidth(const std::wstring& text) const;
+
+    // Handlers.
+    void FormCreate();
+    void SB_FromClick();
+    void SB_ToClick();
+    void HTMLabel1AnchorClick(const std::string& anchor);
+    void Action_ExitExecute();
+    void Action_CopyExecute();
+    void Action_AboutExecute();
+    void ApplicationEvents1Activate();
+    void RunBatchMode();
+    // Batch mode from given parameters (parameter 0 is the program) and switches.
+    void RunBatchModeFrom(const std::vector<std::wstring>& parameters, const TRunParameter& switches);
+    void Panel2ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CreateControls();
+    void Layout();
+    void PaintBackground(HDC dc);
+    void BrowseInto(EditField& field, const wchar_t* title);
+    void OnCommand(int id);
+    RECT JobAreaRect() const;
+
+    TForm1Args args_;
+    UniqueGdiObject openFolderPicture_;
+    UniqueGdiObject diskettePicture_;
+};

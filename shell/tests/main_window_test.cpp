@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <stdexcept>
+
+#include "common/abort.h"
+#include "resources/resource_ids.h"
+#include "shell/run_parameter.h"
+#include "shell/shadowmain.h"
+#include "win32/message_box.h"
+#include "win32/special_folder.h"
+#include "win32/tests/ui_test_support.h"
+#include "win32/ui_metrics.h"
+
+namespace {
+
+// Every test gets a fresh window that does not end the test program when closed,
+// and message boxes that are recorded instead of shown.
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHandler([this](const MessageBoxArgs& args) {
+            boxes.push_back(args);
+            return args.defaultButton.value_or(Answer::Ok);
+        });
+        form = std::make_unique<TForm1>(TForm1Args{false});
+    }
+    void TearDown() override {
+        form.reset();
+        SetMessageBoxHandler({});
+    }
+    RECT ClientRect() const {
+        RECT rc{};
+        GetClientRect(form->Handle(), &rc);
+        return rc;
+    }
+    RECT RectInClient(HWND control) const {
+        RECT rc{};
+        GetWindowRect(control, &rc);
+        MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&rc), 2);
+        return rc;
+    }
+    void Command(int id) { SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+    std::unique_ptr<TForm1> form;
+    std::vector<MessageBoxArgs> boxes;
+};
+
+TEST_F(MainWindowTest, StartsWithTheDefaults) {
+    EXPECT_EQ(form->TntEdit_FromDir.Text(), SpecialFolderPath(CSIDL_PERSONAL));
+    EXPECT_EQ(form->TntEdit_ToDir.Text(), SpecialFolderPath(CSIDL_DESKTOP));
+    EXPECT_FALSE(form->TntEdit_FromDir.Text().empty());
+    EXPECT_FALSE(form->TntEdit_ToDir.Text().empty());
+    EXPECT_EQ(form->TntEdit_FromMask.Text(), L"*.*");
+    EXPECT_TRUE(form->CB_CopySubs.Checked());
+    EXPECT_FALSE(form->CB_ParseJunctions.Checked());
+    EXPECT_FALSE(form->CB_IgnoreErrors.Checked());
+    EXPECT_FALSE(form->CB_Overwrite.Checked());
+    EXPECT_FALSE(form->CB_OverwriteRO.Checked());
+    EXPECT_EQ(form->TntPanel_Status.Text(), L"");
+    EXPECT_EQ(TextOf(form->Handle()), L"Vantorel");
+    EXPECT_FALSE(form->BatchMode);
+    EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+}
+
+TEST_F(MainWindowTest, CaptionsOfLabelsBoxesAndButton) {
+    struct {
+        int id;
+        const wchar_t* text;
+    } const expected[] = {
+        {kIdLabelFrom, L"Copy from:"},
+        {kIdLabelMask, L"File mask:"},
+        {kIdLabelTo, L"Copy to:"},
+        {kIdLabelOptions, L"Options:"},
+        {kIdCopyButton, L"Copy"},
+        {kIdCopySubs, L"Copy subdirectories (/s)"},
+        {kIdParseJunctions, L"Parse Junctions (/j)"},
+        {kIdIgnoreErrors, L"Ignore errors (/i)"},
+        {kIdOverwrite, L"Overwrite existing files (/y)"},
+        {kIdOverwriteRO, L"Overwrite read-only files (/r)"},
+    };
+    for (const auto& e : expected) {
+        HWND control = GetDlgItem(form->Handle(), e.id);
+        ASSERT_NE(control, nullptr) << e.id;
+        EXPECT_EQ(TextOf(control), e.text);
+    }
+}
+
+TEST_F(MainWindowTest, MenuBarHasThreeEntriesWithoutDropDowns) {
+    HMENU menu = GetMenu(form->Handle());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    const wchar_t* captions[] = {L"Exit", L"Copy", L"About"};
+    for (int i = 0; i < 3; ++i) {
+        wchar_t text[32] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 32, MF_BYPOSITION);
+        EXPECT_STREQ(text, captions[i]);
+        EXPECT_EQ(GetSubMenu(menu, i), nullptr);
+    }
+}
+
+TEST_F(MainWindowTest, FocusMovesInTheDesignedOrder) {
+    const int order[] = {kIdFromDir, kIdFromMask, kIdCopyButton, kIdToDir, kIdCopySubs, kIdParseJunctions,
+                         kIdIgnoreErrors, kIdOverwrite, kIdOverwriteRO, kIdFromDir};
+    HWND current = GetDlgItem(form->Handle(), order[0]);
+    for (size_t i = 1; i < std::size(order); ++i) {
+        current = GetNextDlgTabItem(form->Handle(), current, FALSE);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(current), order[i]) << "step " << i;
+    }
+    // The browse buttons take no part in it.
+    for (int id : {kIdSbFrom, kIdSbTo}) {
+        EXPECT_FALSE(GetWindowLongW(GetDlgItem(form->Handle(), id), GWL_STYLE) & WS_TABSTOP);
+    }
+}
+
+TEST_F(MainWindowTest, NoButtonIsTheDefault) {
+    LONG style = GetWindowLongW(form->BitBtn1.Handle(), GWL_STYLE);
+    EXPECT_NE(style & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+}
+
+TEST_F(MainWindowTest, ClientAreaHasTheDesignedSizeAndRegions) {
+    RECT client = ClientRect();
+    EXPECT_EQ(client.right, Scale(495));
+    EXPECT_EQ(client.bottom, Scale(474));
+
+    RECT status = RectInClient(form->TntPanel_Status.Handle());
+    EXPECT_EQ(status.bottom, client.bottom);
+    EXPECT_EQ(status.bottom - status.top, Scale(18));
+    EXPECT_EQ(status.right - status.left, client.right);
+    EXPECT_EQ(form->StatusPanelWidth(), client.right);
+    EXPECT_TRUE(GetWindowLongW(form->TntPanel_Status.Handle(), GWL_STYLE) & SS_SUNKEN);
+
+    RECT banner = RectInClient(form->HTMLabel2.Handle());
+    RECT info = RectInClient(form->HTMLabel1.Handle());
+    EXPECT_EQ(banner.top, 0);
+    EXPECT_EQ(info.top, banner.bottom);
+    // Options group ends 4 pixels of white frame above the status line.
+    RECT lastBox = RectInClient(form->CB_OverwriteRO.Handle());
+    EXPECT_EQ(lastBox.top, status.top - Scale(4) - Scale(61) + Scale(40));
+    // The job area is 199 pixels high at 96 dpi: the info panel takes the rest.
+    EXPECT_EQ(info.bottom, status.top - Scale(199));
+}
+
+TEST_F(MainWindowTest, WideningStretchesTheFoldersAndKeepsBrowseButtonsRight) {
+    RECT before = RectInClient(form->TntEdit_FromDir.Handle());
+    RECT buttonBefore = RectInClient(form->SB_From.Handle());
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    SetWindowPos(form->Handle(), nullptr, 0, 0, window.right - window.left + 100, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT after = RectInClient(form->TntEdit_FromDir.Handle());
+    RECT buttonAfter = RectInClient(form->SB_From.Handle());
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.right - before.right, 100);
+    EXPECT_EQ(buttonAfter.left - buttonBefore.left, 100);
+    EXPECT_EQ(ClientRect().right - buttonAfter.right, ClientRect().right - 100 - buttonBefore.right);
+    EXPECT_EQ(RectInClient(form->TntEdit_ToDir.Handle()).right - after.right, 0);
+    EXPECT_EQ(RectInClient(form->TntEdit_FromMask.Handle()).right - RectInClient(form->TntEdit_FromMask.Handle()).left,
+              Scale(153));
+}
+
+TEST_F(MainWindowTest, NarrowingStopsWhereIgnoreErrorsStillFits) {
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    form->Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+    RECT box = RectInClient(form->CB_IgnoreErrors.Handle());
+    // 340 + 105 + 10 at 96 dpi, or more when the font widened the box.
+    EXPECT_EQ(minWidth, Scale(340) + std::max<int>(Scale(105), box.right - box.left) + Scale(10));
+    EXPECT_GE(minWidth, Scale(455));
+    EXPECT_EQ(minHeight, 0);
+    EXPECT_EQ(maxWidth, 0);
+    EXPECT_EQ(maxHeight, 0);
+
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    SetWindowPos(form->Handle(), nullptr, 0, 0, 120, window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(ClientRect().right, minWidth);
+    box = RectInClient(form->CB_IgnoreErrors.Handle());
+    EXPECT_LE(box.right + Scale(10) - Scale(4), ClientRect().right);
+}
+
+TEST_F(MainWindowTest, ShortWindowLetsTheInfoPanelScroll) {
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    SetWindowPos(form->Handle(), nullptr, 0, 0, window.right - window.left, Scale(420), SWP_NOMOVE | SWP_NOZORDER);
+    SCROLLINFO info{sizeof(info), SIF_ALL};
+    ASSERT_TRUE(GetScrollInfo(form->HTMLabel1.Handle(), SB_VERT, &info));
+    EXPECT_GT(info.nMax + 1, static_cast<int>(info.nPage));
+    SendMessageW(form->HTMLabel1.Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_GT(form->HTMLabel1.ScrollPosition(), 0);
+    SendMessageW(form->HTMLabel1.Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(form->HTMLabel1.ScrollPosition(), 0);
+}
+
+TEST_F(MainWindowTest, AboutShowsNameVersionAndCopyright) {
+    Command(kIdMenuAbout);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Information);
+    EXPECT_EQ(boxes[0].text.rfind(L"Vantorel V2.02 ", 0), 0u) << std::string(boxes[0].text.begin(), boxes[0].text.end());
+    EXPECT_NE(boxes[0].text.find(L"Copyright"), std::wstring::npos);
+    EXPECT_EQ(boxes[0].text.find(L'\r'), std::wstring::npos);
+    EXPECT_EQ(boxes[0].buttons, std::vector<Answer>{Answer::Ok});
+    EXPECT_EQ(boxes[0].defaultButton, Answer::Ok);
+    EXPECT_EQ(boxes[0].cancelButton, Answer::Ok);
+    EXPECT_EQ(boxes[0].timeoutSeconds, 0);
+}
+
+TEST_F(MainWindowTest, ExitClosesTheWindow) {
+    HWND hwnd = form->Handle();
+    Command(kIdMenuExit);
+    PumpMessages(3);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(MainWindowTest, CopyButtonAndMenuRunTheCopyAction) {
+    int runs = 0;
+    form->Action_Copy.onExecute = [&] { ++runs; };
+    Command(kIdMenuCopy);
+    SendMessageW(form->BitBtn1.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(MainWindowTest, ExceptionInAHandlerIsShownAndTheWindowStays) {
+    form->Action_Copy.onExecute = [] { throw std::runtime_error("ERROR disk on fire"); };
+    Command(kIdMenuCopy);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+    EXPECT_EQ(boxes[0].text, L"ERROR disk on fire");
+    EXPECT_TRUE(IsWindow(form->Handle()));
+
+    form->Action_Copy.onExecute = [] { throw EAbort(); };
+    Command(kIdMenuCopy);
+    EXPECT_EQ(boxes.size(), 1u);  // the silent abort shows nothing
+    EXPECT_TRUE(IsWindow(form->Handle()));
+}
+
+TEST_F(MainWindowTest, BrowseButtonsAskForAFolderAndKeepTheFieldOnCancel) {
+    struct Case {
+        int button;
+        EditField TForm1::*field;
+        const wchar_t* title;
+    } const cases[] = {
+        {kIdSbFrom, &TForm1::TntEdit_FromDir, L"Select the directory where you want to copy from:"},
+        {kIdSbTo, &TForm1::TntEdit_ToDir, L"Select the directory where you want to copy to:"},
+    };
+    for (const Case& c : cases) {
+        EditField& field = (*form).*c.field;
+        field.SetText(L"C:\\windows");
+        std::vector<FolderBrowserArgs> asked;
+        std::optional<std::wstring> answer;
+        form->BrowseFolder = [&](const FolderBrowserArgs& args) {
+            asked.push_back(args);
+            return answer;
+        };
+        Command(c.button);  // cancelled
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, c.title);
+        EXPECT_EQ(asked[0].root, SpecialFolderPath(CSIDL_DESKTOP));
+        EXPECT_EQ(asked[0].startFolder, L"C:\\windows");
+        EXPECT_EQ(asked[0].owner, form->Handle());
+        EXPECT_EQ(field.Text(), L"C:\\windows");
+
+        answer = L"C:\\users";
+        // A real click on the flat button: down and up inside it.
+        HWND button = GetDlgItem(form->Handle(), c.button);
+        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(field.Text(), L"C:\\users");
+    }
+}
+
+TEST_F(MainWindowTest, BrowseButtonReleasedOutsideDoesNothing) {
+    int asked = 0;
+    form->BrowseFolder = [&](const FolderBrowserArgs&) -> std::optional<std::wstring> {
+        ++asked;
+        return std::nullopt;
+    };
+    HWND button = form->SB_From.Handle();
+    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(500, 5));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(MainWindowTest, ClickingALinkOpensItsPage) {
+    std::vector<std::string> opened;
+    form->OpenWebPage = [&](const std::string& address) { opened.push_back(address); };
+    form->Show();
+    PumpMessages(3);
+    const RichLayout& layout = form->HTMLabel1.Layout();
+    int clicked = 0;
+    for (const RichFragment& fragment : layout.fragments) {
+        if (fragment.link.empty()) continue;
+        int x = (fragment.box.left + fragment.box.right) / 2;
+        int y = (fragment.box.top + fragment.box.bottom) / 2 - form->HTMLabel1.ScrollPosition();
+        SendMessageW(form->HTMLabel1.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        ++clicked;
+    }
+    ASSERT_EQ(clicked, 7);
+    ASSERT_EQ(opened.size(), 7u);
+    EXPECT_EQ(opened[0], "https://orrindale.example/vantorel/help/");  // "batch"
+    EXPECT_EQ(opened[1], "https://orrindale.example/vantorel/help/");  // "help"
+    // A click on plain text opens nothing.
+    SendMessageW(form->HTMLabel1.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Scale(5), Scale(6)));
+    EXPECT_EQ(opened.size(), 7u);
+}
+
+TEST_F(MainWindowTest, AnchorClickOpensOnlyKnownKeys) {
+    std::vector<std::string> opened;
+    form->OpenWebPage = [&](const std::string& address) { opened.push_back(address); };
+    form->HTMLabel1AnchorClick("HeLp");
+    form->HTMLabel1AnchorClick("unknown");
+    form->HTMLabel1AnchorClick("");
+    form->HTMLabel1AnchorClick("DriftSync");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "https://orrindale.example/vantorel/help/");
+    EXPECT_EQ(opened[1], "https://orrindale.example/driftsync/");
+}
+
+TEST_F(MainWindowTest, StatusLineTakesUnicodeAndMeasuresText) {
+    form->SetStatusText(L"Копирование: 日本語 & more");
+    EXPECT_EQ(form->TntPanel_Status.Text(), L"Копирование: 日本語 & more");
+    int shortWidth = form->StatusTextWidth(L"abc");
+    EXPECT_GT(shortWidth, 0);
+    EXPECT_GT(form->StatusTextWidth(L"abcabcabc"), shortWidth);
+    EXPECT_EQ(form->StatusTextWidth(L""), 0);
+}
+
+// --- batch mode, in process: the Copy action records what it saw ---
+
+struct Seen {
+    std::wstring caption;
+    bool enabled = true;
+    bool batchMode = false;
+};
+
+class BatchModeTest : public MainWindowTest {
+protected:
+    void RecordCopy(std::function<void()> then = {}) {
+        form->Action_Copy.onExecute = [this, then] {
+            seen.push_back(Seen{TextOf(form->Handle()), IsWindowEnabled(form->Handle()) != FALSE, form->BatchMode});
+            if (then) then();
+        };
+    }
+    void ExpectRestored() {
+        EXPECT_EQ(TextOf(form->Handle()), L"Vantorel");
+        EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+        EXPECT_FALSE(form->BatchMode);
+    }
+    std::vector<Seen> seen;
+};
+
+struct BatchCase {
+    std::vector<std::wstring> parameters;  // after the program
+    std::vector<std::string> ansi;         // the same for the switch parser
+    const wchar_t* fromDir;
+    const wchar_t* fromMask;
+    const wchar_t* toDir;
+    bool s, j, i, y, r;
+};
+
+const BatchCase kBatchCases[] = {
+    {{L"c:\\*.*", L"d:\\", L"/s"}, {"c:\\*.*", "d:\\", "/s"}, L"c:\\", L"*.*", L"d:\\", true, false, false, false, false},
+    {{L"c:\\*.*", L"d:\\"}, {"c:\\*.*", "d:\\"}, L"c:\\", L"*.*", L"d:\\", false, false, false, false, false},
+    {{L"c:\\my files\\*.*", L"d:\\back up", L"/s"},
+     {"c:\\my files\\*.*", "d:\\back up", "/s"},
+     L"c:\\my files\\", L"*.*", L"d:\\back up", true, false, false, false, false},
+    {{L"c:\\data", L"e:\\x", L"/J", L"/i", L"/y-", L"/R"},
+     {"c:\\data", "e:\\x", "/J", "/i", "/y-", "/R"},
+     L"c:\\", L"data", L"e:\\x", false, true, true, false, true},
+    {{L"/s"}, {"/s"}, L"", L"/s", L"", true, false, false, false, false},
+};
+
+TEST_F(BatchModeTest, FillsFieldsAndRunsCopyWithTheWindowDisabled) {
+    for (const BatchCase& c : kBatchCases) {
+        seen.clear();
+        RecordCopy();
+        std::vector<std::wstring> parameters{L"vantorel.exe"};
+        parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
+        TRunParameter switches(c.ansi, true, 10);
+        form->RunBatchModeFrom(parameters, switches);
+
+        SCOPED_TRACE(testing::Message() << "case with " << c.ansi.size() << " parameters, first " << c.ansi[0]);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, L"Vantorel (Batch Mode)");
+        EXPECT_FALSE(seen[0].enabled);
+        EXPECT_TRUE(seen[0].batchMode);
+        ExpectRestored();
+        EXPECT_EQ(form->TntEdit_FromDir.Text(), c.fromDir);
+        EXPECT_EQ(form->TntEdit_FromMask.Text(), c.fromMask);
+        EXPECT_EQ(form->TntEdit_ToDir.Text(), c.toDir);
+        EXPECT_EQ(form->CB_CopySubs.Checked(), c.s);
+        EXPECT_EQ(form->CB_ParseJunctions.Checked(), c.j);
+        EXPECT_EQ(form->CB_IgnoreErrors.Checked(), c.i);
+        EXPECT_EQ(form->CB_Overwrite.Checked(), c.y);
+        EXPECT_EQ(form->CB_OverwriteRO.Checked(), c.r);
+    }
+}
+
+TEST_F(BatchModeTest, RestoresTheWindowWhenTheCopyThrows) {
+    TRunParameter switches(std::vector<std::string>{"c:\\*.*", "d:\\"}, true, 10);
+    std::vector<std::wstring> parameters{L"vantorel.exe", L"c:\\*.*", L"d:\\"};
+
+    RecordCopy([] { throw std::runtime_error("ERROR copy failed"); });
+    EXPECT_THROW(form->RunBatchModeFrom(parameters, switches), std::runtime_error);
+    ExpectRestored();
+
+    RecordCopy([] { throw EAbort(); });
+    EXPECT_THROW(form->RunBatchModeFrom(parameters, switches), EAbort);
+    ExpectRestored();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[1].batchMode);
+}
+
+TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
+    form->SetStatusText(L"Ready");
+    form->Show();
+    PumpMessages(10);
+    std::wstring path = SaveWindowPicture(form->Handle(), L"main-window.png");
+    EXPECT_FALSE(path.empty());
+    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
