@@ -1,0 +1,269 @@
+// Measures what the tree copy costs over a bare loop of listing and file
+// copy, once without status and once with the whole progress path of the
+// main window (text, shortening, status panel, pending messages).
+//
+//   copy_bench [--small-files N] [--folders N] [--large-files N] [--large-mb N]
+//              [--rounds N] [--dir PATH] [--breakdown 1]
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "copy/copy_tree.h"
+#include "win32/handles.h"
+#include "win32/message_loop.h"
+
+namespace {
+
+struct Settings {
+    int smallFiles = 20000;
+    int folders = 300;
+    int largeFiles = 3;
+    int largeMegabytes = 300;
+    int rounds = 3;
+    bool breakdown = false;
+    std::wstring dir;
+};
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void WriteBytes(const std::wstring& path, size_t size, char fill) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    std::vector<char> block(std::min<size_t>(size, 1 << 20), fill);
+    for (size_t left = size; left > 0;) {
+        DWORD chunk = static_cast<DWORD>(std::min(left, block.size())), written = 0;
+        if (!WriteFile(file.Get(), block.data(), chunk, &written, nullptr)) break;
+        left -= chunk;
+    }
+}
+
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
+    if (find) {
+        do {
+            std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring child = path + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileW(child.c_str());
+        } while (FindNextFileW(find.Get(), &data));
+    }
+    find.Reset();
+    RemoveDirectoryW(path.c_str());
+}
+
+void GenerateSmallTree(const std::wstring& root, const Settings& settings) {
+    CreateDirectoryW(root.c_str(), nullptr);
+    const int folders = std::max(settings.folders, 1);
+    for (int folder = 0; folder < folders; ++folder) {
+        std::wstring path = root + L"\\folder" + std::to_wstring(folder / 20);
+        CreateDirectoryW(path.c_str(), nullptr);
+        path += L"\\sub" + std::to_wstring(folder);
+        CreateDirectoryW(path.c_str(), nullptr);
+        for (int file = folder; file < settings.smallFiles; file += folders)
+            WriteBytes(path + L"\\document number " + std::to_wstring(file) + L".txt", 500 + file % 3000,
+                       static_cast<char>('a' + file % 26));
+    }
+}
+
+void GenerateLargeTree(const std::wstring& root, const Settings& settings) {
+    CreateDirectoryW(root.c_str(), nullptr);
+    for (int file = 0; file < settings.largeFiles; ++file)
+        WriteBytes(root + L"\\large" + std::to_wstring(file) + L".bin",
+                   static_cast<size_t>(settings.largeMegabytes) << 20, static_cast<char>('A' + file));
+}
+
+// The reference: the platform's listing and file copy, nothing else.
+void BareCopy(const std::wstring& source, const std::wstring& target, int64_t& files) {
+    CreateDirectoryW(target.c_str(), nullptr);
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle find(FindFirstFileW((source + L"\\*.*").c_str(), &data));
+    if (!find) return;
+    do {
+        std::wstring name = data.cFileName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name != L"." && name != L"..") BareCopy(source + L"\\" + name, target + L"\\" + name, files);
+        } else if (CopyFileW((source + L"\\" + name).c_str(), (target + L"\\" + name).c_str(), FALSE)) {
+            ++files;
+        }
+    } while (FindNextFileW(find.Get(), &data));
+}
+
+// A main window with a status panel, as the program shows it.
+class StatusWindow {
+public:
+    StatusWindow() {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.lpszClassName = L"VantorelCopyBench";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowW(L"VantorelCopyBench", L"Copy benchmark", WS_OVERLAPPEDWINDOW, 50, 50, 640, 200,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        panel_ = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 140,
+                               600, 20, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+        NONCLIENTMETRICSW metrics = {};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        font_.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
+        SendMessageW(panel_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
+        canvas_ = GetDC(window_);
+        SelectObject(canvas_, font_.Get());
+        ShowWindow(window_, SW_SHOWNORMAL);
+        ProcessPendingMessages();
+    }
+    ~StatusWindow() {
+        ReleaseDC(window_, canvas_);
+        DestroyWindow(window_);
+    }
+
+    ProgressView View() {
+        ProgressView view;
+        view.textWidth = [this](const std::wstring& text) {
+            SIZE size = {};
+            GetTextExtentPoint32W(canvas_, text.c_str(), static_cast<int>(text.size()), &size);
+            return static_cast<int>(size.cx);
+        };
+        view.panelWidth = [this] {
+            RECT rect;
+            GetClientRect(panel_, &rect);
+            return static_cast<int>(rect.right - rect.left);
+        };
+        return view;
+    }
+
+    void SetText(const std::wstring& text) { SetWindowTextW(panel_, text.c_str()); }
+
+    // What the job's status callback does: show, poll Escape, keep the window alive.
+    void Show(const std::wstring& text) {
+        SetText(text);
+        if (GetAsyncKeyState(VK_ESCAPE) < 0) escapeSeen_ = true;
+        ProcessPendingMessages();
+    }
+
+private:
+    HWND window_ = nullptr;
+    HWND panel_ = nullptr;
+    HDC canvas_ = nullptr;
+    UniqueGdiObject font_;
+    bool escapeSeen_ = false;
+};
+
+struct Timing {
+    const char* name;
+    double best = 1e300;
+};
+
+double TimeOnce(const std::function<void()>& copy, const std::wstring& target) {
+    RemoveTree(target);
+    const double start = Now();
+    copy();
+    return Now() - start;
+}
+
+void Measure(const char* title, const std::wstring& source, const std::wstring& target, const Settings& settings,
+             StatusWindow& window) {
+    // The drive itself stands in for its snapshot.
+    const std::wstring shown = source.substr(4);  // "C:\...", as the user knows it
+    const std::wstring device = source.substr(0, 6);  // "\\?\C:"
+    auto treeCopy = [&](StatusCallback status) {
+        TreeCopyJob job;
+        job.devicePath = device;
+        job.overwriteAnswer = Answer::YesToAll;
+        job.readOnlyAnswer = Answer::YesToAll;
+        job.status = std::move(status);
+        if (job.status) job.progress = window.View();
+        CopyTree(job, shown, target, true);
+        return job.counters.files;
+    };
+    std::vector<std::pair<Timing, std::function<void()>>> ways;
+    int64_t bareFiles = 0;
+    ways.push_back({{"bare listing + CopyFileW"}, [&] { bareFiles = 0; BareCopy(source, target, bareFiles); }});
+    ways.push_back({{"CopyTree, no status"}, [&] { treeCopy({}); }});
+    if (settings.breakdown) {
+        // Where the progress path spends its time, one step added at a time.
+        ways.push_back({{"  + progress text built"}, [&] { treeCopy([](const std::wstring&) {}); }});
+        ways.push_back({{"  + panel text set"}, [&] { treeCopy([&](const std::wstring& t) { window.SetText(t); }); }});
+    }
+    ways.push_back({{"CopyTree, full progress"}, [&] { treeCopy([&](const std::wstring& t) { window.Show(t); }); }});
+
+    TimeOnce(ways[0].second, target);  // warm the caches once
+    for (int round = 0; round < settings.rounds; ++round)
+        for (auto& [timing, copy] : ways) timing.best = std::min(timing.best, TimeOnce(copy, target));
+    RemoveTree(target);
+
+    std::printf("%s (%lld files, best of %d)\n", title, static_cast<long long>(bareFiles), settings.rounds);
+    for (auto& [timing, copy] : ways)
+        std::printf("  %-26s %9.3f s   %.3fx\n", timing.name, timing.best, timing.best / ways[0].first.best);
+}
+
+bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::wstring option = argv[i];
+        const wchar_t* value = argv[i + 1];
+        if (option == L"--small-files") settings.smallFiles = _wtoi(value);
+        else if (option == L"--folders") settings.folders = _wtoi(value);
+        else if (option == L"--large-files") settings.largeFiles = _wtoi(value);
+        else if (option == L"--large-mb") settings.largeMegabytes = _wtoi(value);
+        else if (option == L"--rounds") settings.rounds = std::max(1, _wtoi(value));
+        else if (option == L"--dir") settings.dir = value;
+        else if (option == L"--breakdown") settings.breakdown = _wtoi(value) != 0;
+        else return false;
+    }
+    return argc % 2 == 1;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Settings settings;
+    if (!ReadArguments(argc, argv, settings)) {
+        std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--large-files N] [--large-mb N] "
+                             "[--rounds N] [--dir PATH] [--breakdown 1]\n");
+        return 2;
+    }
+    if (settings.dir.empty()) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        settings.dir = std::wstring(temp) + L"vantorel-bench";
+    }
+    wchar_t full[MAX_PATH];
+    GetFullPathNameW(settings.dir.c_str(), MAX_PATH, full, nullptr);
+    const std::wstring root = L"\\\\?\\" + std::wstring(full);
+    if (root.size() < 7 || root[5] != L':') {
+        std::fprintf(stderr, "--dir must be on a drive with a letter\n");
+        return 2;
+    }
+    RemoveTree(root);
+    CreateDirectoryW(root.c_str(), nullptr);
+
+    std::printf("generating %d small files in %d folders, %d large files of %d MB\n", settings.smallFiles,
+                settings.folders, settings.largeFiles, settings.largeMegabytes);
+    GenerateSmallTree(root + L"\\small", settings);
+    GenerateLargeTree(root + L"\\large", settings);
+
+    StatusWindow window;
+    Measure("small files", root + L"\\small", root + L"\\target", settings, window);
+    Measure("large files", root + L"\\large", root + L"\\target", settings, window);
+    RemoveTree(root);
+    return 0;
+}
