@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "win32/message_dialog.h"
+#include "win32/tests/ui_test_support.h"
+
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"VantorelMessageDialog";
+
+// What the open dialog showed, read from its controls.
+struct Shown {
+    std::wstring caption;
+    std::wstring text;
+    std::vector<std::wstring> buttons;
+    std::vector<bool> isDefault;
+    bool centred = false;
+};
+
+Shown ReadDialog(HWND dialog) {
+    Shown shown;
+    shown.caption = TextOf(dialog);
+    for (HWND label : ChildrenOfClass(dialog, L"STATIC")) {
+        if (GetDlgCtrlID(label) == 20) shown.text = TextOf(label);
+    }
+    for (HWND button : ChildrenOfClass(dialog, L"BUTTON")) {
+        shown.buttons.push_back(TextOf(button));
+        shown.isDefault.push_back((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    }
+    RECT rc{}, work{};
+    GetWindowRect(dialog, &rc);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int dx = (rc.left - work.left) - (work.right - rc.right);
+    int dy = (rc.top - work.top) - (work.bottom - rc.bottom);
+    shown.centred = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+    return shown;
+}
+
+HWND ButtonWithText(HWND dialog, const std::wstring& text) {
+    for (HWND button : ChildrenOfClass(dialog, L"BUTTON")) {
+        if (TextOf(button) == text) return button;
+    }
+    return nullptr;
+}
+
+struct DialogCase {
+    MessageKind kind;
+    std::vector<Answer> buttons;
+    std::optional<Answer> defaultButton;
+    const wchar_t* caption;
+    std::vector<std::wstring> captions;
+    const wchar_t* press;  // caption of the button the test presses
+    Answer expected;
+};
+
+class MessageDialogTest : public testing::TestWithParam<DialogCase> {};
+
+TEST_P(MessageDialogTest, ShowsButtonsInOrderAndAnswersThePressedOne) {
+    const DialogCase& c = GetParam();
+    MessageBoxArgs args;
+    args.kind = c.kind;
+    args.text = L"Файл «отчёт.txt» существует.\rReplace it?";
+    args.buttons = c.buttons;
+    args.defaultButton = c.defaultButton;
+    Shown shown;
+    ModalStep step([&] {
+        HWND dialog = FindThreadWindow(kDialogClass);
+        if (!dialog) return false;
+        shown = ReadDialog(dialog);
+        SendMessageW(ButtonWithText(dialog, c.press), BM_CLICK, 0, 0);
+        return true;
+    });
+    Answer answer = RunMessageDialog(args);
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_EQ(shown.caption, c.caption);
+    EXPECT_EQ(shown.text, L"Файл «отчёт.txt» существует.\r\nReplace it?");
+    EXPECT_EQ(shown.buttons, c.captions);
+    EXPECT_TRUE(shown.centred);
+    for (size_t i = 0; i < c.buttons.size() && i < shown.isDefault.size(); ++i) {
+        EXPECT_EQ(shown.isDefault[i], c.defaultButton == c.buttons[i]) << i;
+    }
+    EXPECT_EQ(FindThreadWindow(kDialogClass), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MessageDialogTest,
+    testing::Values(
+        DialogCase{MessageKind::Information, {Answer::Ok}, Answer::Ok, L"Information", {L"OK"}, L"OK", Answer::Ok},
+        DialogCase{MessageKind::Confirmation, {Answer::Yes, Answer::No}, Answer::Yes, L"Confirmation",
+                   {L"Yes", L"No"}, L"No", Answer::No},
+        DialogCase{MessageKind::Warning,
+                   {Answer::Yes, Answer::No, Answer::YesToAll, Answer::NoToAll, Answer::Cancel},
+                   Answer::No, L"Warning", {L"Yes", L"No", L"Yes to All", L"No to All", L"Cancel"}, L"No to All",
+                   Answer::NoToAll},
+        DialogCase{MessageKind::Error, {Answer::Cancel, Answer::Ignore, Answer::All}, std::nullopt, L"Error",
+                   {L"Cancel", L"Ignore", L"All"}, L"Ignore", Answer::Ignore},
+        DialogCase{MessageKind::Error, {Answer::Ok, Answer::Cancel}, Answer::Cancel, L"Error", {L"OK", L"Cancel"},
+                   L"Cancel", Answer::Cancel}));
+
+// Escape and the close box answer the cancel button; without one they do nothing.
+TEST(MessageDialogCancel, EscapeAndCloseBoxAnswerTheCancelButton) {
+    struct Case {
+        std::optional<Answer> cancelButton;
+        bool viaEscape;
+        Answer expected;
+    } const cases[] = {
+        {Answer::No, true, Answer::No},
+        {Answer::No, false, Answer::No},
+        {Answer::Ok, true, Answer::Ok},
+        {std::nullopt, true, Answer::Yes},   // nothing happens; the test then presses Yes
+        {std::nullopt, false, Answer::Yes},
+    };
+    for (const Case& c : cases) {
+        MessageBoxArgs args;
+        args.kind = MessageKind::Confirmation;
+        args.text = L"Do you want to cancel?";
+        args.buttons = {Answer::Yes, Answer::No};
+        args.defaultButton = Answer::Yes;
+        args.cancelButton = c.cancelButton;
+        int round = 0;
+        bool stillOpenAfterCancel = false;
+        ModalStep step([&] {
+            HWND dialog = FindThreadWindow(kDialogClass);
+            if (!dialog) return false;
+            if (round++ == 0) {
+                if (c.viaEscape) {
+                    HWND focus = GetFocus();
+                    PostMessageW(focus ? focus : dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+                } else {
+                    PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+                }
+                return false;
+            }
+            stillOpenAfterCancel = true;
+            SendMessageW(ButtonWithText(dialog, L"Yes"), BM_CLICK, 0, 0);
+            return true;
+        });
+        EXPECT_EQ(RunMessageDialog(args), c.expected);
+        EXPECT_EQ(stillOpenAfterCancel, !c.cancelButton.has_value());
+    }
+}
+
+TEST(MessageDialogKeys, EnterPressesTheFocusedButtonWhichStartsAtTheDefault) {
+    MessageBoxArgs args;
+    args.kind = MessageKind::Confirmation;
+    args.text = L"Overwrite?";
+    args.buttons = {Answer::Yes, Answer::No, Answer::Cancel};
+    args.defaultButton = Answer::No;
+    ModalStep step([&] {
+        HWND dialog = FindThreadWindow(kDialogClass);
+        if (!dialog) return false;
+        PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+        return true;
+    });
+    EXPECT_EQ(RunMessageDialog(args), Answer::No);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <stdexcept>
+
+#include "common/abort.h"
+#include "common/text.h"
+#include "resources/resource_ids.h"
+#include "win32/folder_browser.h"
+#include "win32/guarded_call.h"
+#include "win32/message_box.h"
+#include "win32/resource_string.h"
+#include "win32/special_folder.h"
+#include "win32/tests/ui_test_support.h"
+#include "win32/window.h"
+
+namespace {
+
+TEST(ResourceString, LocalisableTextsComeFromTheStringTable) {
+    EXPECT_EQ(LoadResourceString(IDS_BYTE_SUFFIX), L"B");
+    EXPECT_EQ(LoadResourceString(IDS_CONFIRM_CANCEL), L"Do you want to cancel?");
+    EXPECT_EQ(LoadResourceString(9999), L"");
+}
+
+TEST(GuardedCall, ErrorsAreShownAndTheSilentAbortIsNot) {
+    std::vector<MessageBoxArgs> boxes;
+    SetMessageBoxHandler([&](const MessageBoxArgs& args) {
+        boxes.push_back(args);
+        return Answer::Ok;
+    });
+    RunGuarded([] { throw std::runtime_error("ERROR something broke"); });
+    RunGuarded([] { throw EAbort(); });
+    RunGuarded([] { throw 42; });
+    RunGuarded([] {});
+    SetMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+    EXPECT_EQ(boxes[0].text, L"ERROR something broke");
+    EXPECT_EQ(boxes[0].buttons, std::vector<Answer>{Answer::Ok});
+    EXPECT_EQ(boxes[1].kind, MessageKind::Error);
+}
+
+TEST(WaitCursor, ShowsTheHourglassAndPutsTheEarlierCursorBack) {
+    EXPECT_EQ(ScreenCursor(), nullptr);
+    {
+        WaitCursor outer;
+        EXPECT_EQ(ScreenCursor(), LoadCursorW(nullptr, IDC_WAIT));
+        {
+            WaitCursor inner;
+            EXPECT_EQ(ScreenCursor(), LoadCursorW(nullptr, IDC_WAIT));
+        }
+        EXPECT_EQ(ScreenCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    }
+    EXPECT_EQ(ScreenCursor(), nullptr);
+}
+
+class FolderBrowserTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Not under the temporary folder: the browser does not list hidden folders.
+        folder = SpecialFolderPath(CSIDL_PERSONAL) + L"\\vantorel-browse-папка";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        file = folder + L"\\file.txt";
+        CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    }
+    void TearDown() override {
+        DeleteFileW(file.c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    std::wstring folder, file;
+};
+
+TEST_F(FolderBrowserTest, OnlyExistingFoldersAreSelected) {
+    EXPECT_EQ(ExistingFolderOrEmpty(folder), folder);
+    EXPECT_EQ(ExistingFolderOrEmpty(file), L"");
+    EXPECT_EQ(ExistingFolderOrEmpty(folder + L"\\missing"), L"");
+    EXPECT_EQ(ExistingFolderOrEmpty(L""), L"");
+    EXPECT_EQ(ExistingFolderOrEmpty(L"not a path at all *?"), L"");
+}
+
+// The shell's browser: opens with the start folder selected and the title
+// above the tree; OK gives that folder, Cancel gives nothing.
+TEST_F(FolderBrowserTest, ConfirmGivesTheSelectedFolderAndCancelNothing) {
+    // Without a root, and rooted at the folder's parent as the window does with the desktop.
+    const std::wstring parent = folder.substr(0, folder.rfind(L'\\'));
+    for (auto [confirm, root] : {std::pair{true, std::wstring()}, std::pair{false, std::wstring()},
+                                 std::pair{true, parent}, std::pair{false, parent}}) {
+        FolderBrowserArgs args;
+        args.title = L"Select the directory where you want to copy from:";
+        args.root = root;
+        args.startFolder = folder;
+        bool sawTitle = false;
+        ModalStep step([&] {
+            HWND dialog = FindThreadWindow(L"#32770");
+            if (!dialog) return false;
+            for (HWND label : ChildrenOfClass(dialog, L"STATIC")) sawTitle |= TextOf(label) == args.title;
+            PostMessageW(dialog, WM_COMMAND, confirm ? IDOK : IDCANCEL, 0);
+            return true;
+        });
+        std::optional<std::wstring> chosen = BrowseForFolder(args);
+        EXPECT_TRUE(sawTitle);
+        if (confirm) {
+            ASSERT_TRUE(chosen.has_value());
+            EXPECT_EQ(lstrcmpiW(chosen->c_str(), folder.c_str()), 0) << WideToUtf8(*chosen) << " vs " << WideToUtf8(folder);
+        } else {
+            EXPECT_FALSE(chosen.has_value());
+        }
+    }
+}
+
+}  // namespace
