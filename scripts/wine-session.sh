@@ -45,3 +45,27 @@ wine_session_stop() {
         rm -rf "$WINEPREFIX"
     fi
 }
+
+# --- Test drives for the shadow copy stand-ins (snaptools/standin) ---------
+# Links in the prefix's dosdevices folder: a drive letter onto a fixture
+# folder, and "globalroot" onto the folder that holds the stand-ins' shadow
+# copies, so \\?\GLOBALROOT\Device\HarddiskVolumeShadowCopyN\x opens
+# <folder>/Device/HarddiskVolumeShadowCopyN/x. Need a started session.
+#   wine_session_map_test_drive t /tmp/fixture
+#   wine_session_map_globalroot /tmp/shadows
+#   wine_session_unmap_test_link t:    (or globalroot)
+wine_session_map_test_drive() {
+    local letter=${1,,}
+    letter=${letter%:}
+    mkdir -p "$2"
+    ln -sfn "$(realpath "$2")" "$WINEPREFIX/dosdevices/$letter:"
+}
+
+wine_session_map_globalroot() {
+    mkdir -p "$1"
+    ln -sfn "$(realpath "$1")" "$WINEPREFIX/dosdevices/globalroot"
+}
+
+wine_session_unmap_test_link() {
+    rm -f "$WINEPREFIX/dosdevices/${1,,}"
+}

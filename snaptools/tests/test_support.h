@@ -1,0 +1,29 @@
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// Runs a program with a command line, waits for it and collects its output.
+struct ChildResult {
+    bool started = false;
+    DWORD exitCode = 0;
+    std::string output;
+};
+ChildResult RunChild(const std::wstring& program, const std::wstring& arguments);
+
+// The folder of this test program, with a trailing backslash.
+std::wstring TestProgramFolder();
+// A Unix path made usable by Win32 calls under Wine (through drive Z:).
+std::wstring FromUnixPath(const std::string& path);
+
+bool ReadWholeFile(const std::wstring& path, std::string* content);
+bool WriteWholeFile(const std::wstring& path, const std::string& content);
+void RemoveFolderContent(const std::wstring& folder);  // folder ends with a backslash
+std::vector<std::string> SplitLines(const std::string& text);
+
+// The names exported by a PE file, read from its bytes.
+struct PeExports {
+    WORD machine = 0;
+    std::vector<std::string> names;
+};
+bool ReadPeExports(const std::wstring& path, PeExports* exports, std::string* error);
