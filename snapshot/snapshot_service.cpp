@@ -1,0 +1,275 @@
+#include "snapshot/snapshot_service.h"
+
+#include <stdexcept>
+
+#include "common/progress_text.h"
+#include "common/text.h"
+#include "snapshot/edition.h"
+#include "snapshot/process_runner.h"
+#include "win32/message_box.h"
+
+namespace {
+
+constexpr int kToolTimeLimitMs = 300000;
+constexpr char kSnapshotExport[] = "?snapshot@@YGHPAG0HPAH@Z";
+constexpr char kSnapshotFreeExport[] = "?snapshot_free@@YGHXZ";
+constexpr wchar_t kDeleteTool[] = L"snaphelp64.exe";
+
+using SnapshotFunction = int(__stdcall*)(wchar_t* volume, wchar_t* buffer, int length, int* extra);
+using SnapshotFreeFunction = int(__stdcall*)();
+
+std::string& LastMessage() {
+    static std::string message;
+    return message;
+}
+
+std::wstring& ComponentFolderOverride() {
+    static std::wstring folder;
+    return folder;
+}
+
+std::wstring ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.find_last_of(L"\\:") + 1);
+}
+
+std::wstring SystemFolder() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    std::wstring folder(buffer, length < MAX_PATH ? length : 0);
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    return folder;
+}
+
+bool UseToolBackEnd() { return CurrentEdition().IsNT6OrLater() && CurrentEdition().IsWow64(); }
+
+std::wstring CreationToolName() {
+    if (!CurrentEdition().IsNT61OrLater()) return L"snaphelp64.exe";
+    return CurrentEdition().IsServerProduct() ? L"snaphelp642008r2.exe" : L"snaphelp642008.exe";
+}
+
+bool FileExists(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The tool runs elevated with us: its path is quoted so that a folder name
+// with blanks cannot make the system start another program in its place.
+std::wstring ToolCommandLine(const std::wstring& toolPath, const std::wstring& arguments) {
+    return L"\"" + toolPath + L"\" " + arguments;
+}
+
+// Position where a report token starting at `from` ends: the first blank,
+// carriage return or line feed outside double quotes; npos at the end.
+size_t TokenEnd(const std::string& text, size_t from) {
+    bool quoted = false;
+    for (size_t i = from; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == ' ' || c == '\r' || c == '\n'))
+            return i;
+    }
+    return std::string::npos;
+}
+
+ShadowCopy CreateWithLibrary(const std::wstring& volume) {
+    ShadowCopy result;
+    try {
+        auto snapshot = reinterpret_cast<SnapshotFunction>(BindLibraryFunction(kSnapshotExport));
+        std::wstring volumeText = volume;
+        wchar_t buffer[201] = {};
+        int extra = 0;
+        int code = snapshot(volumeText.data(), buffer, 200, &extra);
+        if (code == 0) {
+            result.devicePath.assign(buffer, wcsnlen(buffer, 201));
+            LastMessage() = "OK";
+        } else {
+            result.devicePath = kShadowFailed;
+            LastMessage() = "ERROR " + FormatHex(code, 8);
+        }
+    } catch (const std::exception& error) {
+        result.devicePath = kShadowFailed;
+        LastMessage() = error.what();
+    }
+    return result;
+}
+
+ShadowCopy CreateWithTool(const std::wstring& volume) {
+    ShadowCopy result;
+    const std::wstring toolPath = SnapshotComponentFolder() + CreationToolName();
+    if (!FileExists(toolPath)) {
+        result.devicePath = kShadowFailed;
+        LastMessage() = "ERROR " + WideToAnsi(toolPath) + " not found";
+        return result;
+    }
+    std::string output;
+    if (!RunCaptured(ToolCommandLine(toolPath, L"-p " + volume), kToolTimeLimitMs, output)) {
+        result.devicePath = kShadowFailed;
+        LastMessage() = "ERROR: '" + WideToAnsi(toolPath) + "' failed to start. " + output;
+        return result;
+    }
+    std::string devicePath;
+    if (ParseSnapshotReport(output, devicePath, result.snapshotId)) {
+        result.devicePath = AnsiToWide(devicePath);
+    } else {
+        result.devicePath = kShadowFailed;
+        LastMessage() = "Could not retrieve name or ID from.\r\n" + output;
+    }
+    return result;
+}
+
+bool ReleaseWithLibrary() {
+    try {
+        auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
+        if (snapshotFree() == 0) {
+            LastMessage() = "OK";
+            return true;
+        }
+        LastMessage() = "UNKNOWN ERROR";
+    } catch (const std::exception& error) {
+        LastMessage() = error.what();
+    }
+    return false;
+}
+
+bool ReleaseWithTool(const std::string& snapshotId) {
+    if (snapshotId.empty()) {
+        LastMessage() = "No snapshot ID";
+        return false;
+    }
+    const std::wstring toolPath = SnapshotComponentFolder() + kDeleteTool;
+    if (!FileExists(toolPath)) {
+        LastMessage() = "ERROR " + WideToAnsi(toolPath) + " not found";
+        return false;
+    }
+    std::string output;
+    bool started = RunCaptured(ToolCommandLine(toolPath, L"-ds=" + AnsiToWide(snapshotId)), kToolTimeLimitMs, output);
+    if (started && output.find("Deleting shadow copy " + snapshotId) != std::string::npos) return true;
+    LastMessage() = output;
+    return false;
+}
+
+// Asks for the size of the drive's root with the system's critical-error
+// boxes switched off, so a drive without a medium answers quietly.
+bool DriveIsReady(wchar_t letter) {
+    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    ULARGE_INTEGER freeBytes, totalBytes;
+    BOOL ready = GetDiskFreeSpaceExW(root, &freeBytes, &totalBytes, nullptr);
+    SetErrorMode(previous);
+    return ready != FALSE;
+}
+
+void WarnCreationFailed() {
+    MessageBoxArgs box;
+    box.kind = MessageKind::Warning;
+    box.text = AnsiToWide("Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + LastMessage() +
+                          ".\r" "Make sure VSSVC.EXE is running in your task manager.\r"
+                          "Click Help for more information.");
+    box.buttons = {Answer::Ok};
+    box.defaultButton = Answer::Ok;
+    box.cancelButton = Answer::Ok;
+    ShowMessageBox(box);
+}
+
+}  // namespace
+
+std::wstring SnapshotComponentFolder() {
+    return ComponentFolderOverride().empty() ? ProgramFolder() : ComponentFolderOverride();
+}
+
+void SetSnapshotComponentFolder(const std::wstring& folder) {
+    ComponentFolderOverride() = folder;
+    if (!folder.empty() && folder.back() != L'\\') ComponentFolderOverride() += L'\\';
+}
+
+std::string SnapshotLastMessage() { return LastMessage(); }
+
+std::string SnapshotLibraryName() {
+    if (CurrentEdition().IsNT52()) return "snaphelpserv";
+    if (CurrentEdition().IsNT6OrLater()) return "snaphelpvista";
+    return "snaphelpxp";
+}
+
+FARPROC BindLibraryFunction(const char* decoratedName) {
+    const std::string baseName = SnapshotLibraryName();
+    HMODULE library = GetModuleHandleA(baseName.c_str());
+    if (!library) {
+        // Only folders that only administrators can write: the program's own
+        // folder by full path, then the system folder. The bare name would
+        // also search the current folder.
+        for (const std::wstring& folder : {SnapshotComponentFolder(), SystemFolder()}) {
+            if (folder.empty()) continue;
+            // The name has no extension: the loader adds ".dll".
+            library = LoadLibraryW((folder + AnsiToWide(baseName)).c_str());
+            if (library) break;  // stays loaded for the life of the process
+        }
+    }
+    if (!library) throw std::runtime_error("Library not found: '" + baseName + "'");
+    FARPROC function = GetProcAddress(library, decoratedName);
+    if (!function) throw std::runtime_error("Function not found: '" + baseName + "." + decoratedName + "'");
+    return function;
+}
+
+bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std::string& snapshotId) {
+    devicePath.clear();
+    snapshotId.clear();
+    size_t mark = report.rfind("* SNAPSHOT ID");
+    if (mark == std::string::npos) return false;
+    size_t idStart = report.find('{', mark);
+    if (idStart == std::string::npos) return false;
+    size_t idEnd = TokenEnd(report, idStart);
+    snapshotId = report.substr(idStart, idEnd == std::string::npos ? std::string::npos : idEnd - idStart);
+    if (idEnd == std::string::npos) return false;
+    size_t nameMark = report.find("Shadow copy device name: \\\\?\\", idEnd + 1);
+    if (nameMark == std::string::npos) return false;
+    size_t pathStart = report.find("\\\\?\\GLOBALROOT", nameMark);
+    if (pathStart == std::string::npos) return false;
+    size_t pathEnd = TokenEnd(report, pathStart);
+    devicePath = report.substr(pathStart, pathEnd == std::string::npos ? std::string::npos : pathEnd - pathStart);
+    return true;
+}
+
+ShadowCopy SnapshotCreate(const std::wstring& volume) {
+    return UseToolBackEnd() ? CreateWithTool(volume) : CreateWithLibrary(volume);
+}
+
+bool SnapshotRelease(const std::string& snapshotId) {
+    return UseToolBackEnd() ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary();
+}
+
+ShadowCopy CreateShadow(const std::wstring& sourcePath, const StatusCallback& status) {
+    if (sourcePath.size() < 2) return {};
+    wchar_t letter = sourcePath[0];
+    if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - L'a' + L'A');
+    if (letter < L'A' || letter > L'Z') return {};
+    if (!DriveIsReady(letter)) return {};
+
+    const std::wstring volume = sourcePath.substr(0, 2);
+    if (status) status(L"Trying to create a shadow for: " + volume);
+    ShadowCopy shadow = SnapshotCreate(volume);
+    if (shadow.devicePath != kShadowFailed) {
+        if (status) {
+            try {
+                status(L"Created shadow: " + shadow.devicePath);
+            } catch (...) {
+                // Cancelled at this report: nobody else holds the shadow
+                // copy yet, so release it before passing the abort on.
+                SnapshotRelease(shadow.snapshotId);
+                throw;
+            }
+        }
+        return shadow;
+    }
+    WarnCreationFailed();
+    return shadow;
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "common/status.h"
+
+// Making and releasing the shadow copy of a drive. The work is done by one of
+// two components that ship beside the program: the snapshot library, loaded
+// into this process, or (on 64-bit Windows 6 and later) the 64-bit snapshot
+// tool, run hidden with its report captured.
+
+struct ShadowCopy {
+    std::wstring devicePath;  // \\?\GLOBALROOT\... ; "ERR" when creation failed; empty: no ready drive
+    std::string snapshotId;   // the tool's {guid}; empty with the library
+};
+
+inline constexpr wchar_t kShadowFailed[] = L"ERR";
+
+// Creates the shadow copy for the drive of sourcePath, reporting progress
+// through status and warning the user when creation fails.
+ShadowCopy CreateShadow(const std::wstring& sourcePath, const StatusCallback& status);
+
+ShadowCopy SnapshotCreate(const std::wstring& volume);
+bool SnapshotRelease(const std::string& snapshotId);
+std::string SnapshotLastMessage();
+
+bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std::string& snapshotId);
+
+// Address of an export of the snapshot library; throws when the library or
+// the export cannot be found.
+FARPROC BindLibraryFunction(const char* decoratedName);
+std::string SnapshotLibraryName();
+
+// The folder the tool and the library are taken from: the program's own
+// folder. Tests point it elsewhere; an empty folder restores the default.
+std::wstring SnapshotComponentFolder();
+void SetSnapshotComponentFolder(const std::wstring& folder);

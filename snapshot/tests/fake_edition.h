@@ -1,0 +1,29 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "snapshot/edition.h"
+
+// An edition with answers set by a test. A set error message makes the
+// question throw EditionError with that message, as the machine's can.
+struct FixedEdition : Edition {
+    bool nt6OrLater = false;
+    bool nt61OrLater = false;
+    bool nt52 = false;
+    bool serverProduct = false;
+    bool wow64 = false;
+    std::optional<std::string> serverProductError;
+    std::optional<std::string> wow64Error;
+
+    bool IsNT6OrLater() const override { return nt6OrLater; }
+    bool IsNT61OrLater() const override { return nt61OrLater; }
+    bool IsNT52() const override { return nt52; }
+    bool IsServerProduct() const override {
+        if (serverProductError) throw EditionError(*serverProductError);
+        return serverProduct;
+    }
+    bool IsWow64() const override {
+        if (wow64Error) throw EditionError(*wow64Error);
+        return wow64;
+    }
+};
