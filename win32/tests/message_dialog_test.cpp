@@ -66,6 +66,10 @@ TEST_P(MessageDialogTest, ShowsButtonsInOrderAndAnswersThePressedOne) {
         HWND dialog = FindThreadWindow(kDialogClass);
         if (!dialog) return false;
         shown = ReadDialog(dialog);
+        if (c.buttons.size() == 5) {  // the widest box, kept as a picture for people to look at
+            RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            SaveWindowPicture(dialog, L"message-dialog.png");
+        }
         SendMessageW(ButtonWithText(dialog, c.press), BM_CLICK, 0, 0);
         return true;
     });
