@@ -30,12 +30,11 @@ void PlaceIn(POINT group, HWND control, int left, int top, int width, int height
     Place(control, group.x + Scale(left), group.y + Scale(top), Scale(width), Scale(height));
 }
 
-// A check box as designed, widened when the system's font needs more room
-// for its caption than the design font did.
-void PlaceCheckBox(POINT group, const CheckBox& box, int left, int top, int width) {
+// Width a check box needs for its caption in the font it has.
+int CheckBoxWidth(const CheckBox& box, int designWidth) {
     const int needed = TextWidthInControl(box.Handle(), WindowText(box.Handle())) + GetSystemMetrics(SM_CXMENUCHECK) +
                        Scale(8);
-    Place(box.Handle(), group.x + Scale(left), group.y + Scale(top), std::max(Scale(width), needed), Scale(17));
+    return std::max(Scale(designWidth), needed);
 }
 
 }  // namespace
@@ -106,11 +105,22 @@ void TForm1::Layout() {
 
     const POINT options{border, target.y + Scale(kTargetGroupHeight)};
     PlaceIn(options, Label3.Handle(), 2, 4, 200, 14);
-    PlaceCheckBox(options, CB_CopySubs, 12, 20, 145);
-    PlaceCheckBox(options, CB_ParseJunctions, 180, 20, 121);
-    PlaceCheckBox(options, CB_IgnoreErrors, kIgnoreErrorsLeft, 20, kIgnoreErrorsWidth);
-    PlaceCheckBox(options, CB_Overwrite, 12, 40, 153);
-    PlaceCheckBox(options, CB_OverwriteRO, 180, 40, 193);
+    // Columns as designed; when the system's font is wider than the design
+    // font, a box grows to show its caption and pushes the next column right.
+    const int gap = Scale(4);
+    const int subsWidth = CheckBoxWidth(CB_CopySubs, 145), overwriteWidth = CheckBoxWidth(CB_Overwrite, 153);
+    const int junctionsWidth = CheckBoxWidth(CB_ParseJunctions, 121);
+    const int readOnlyWidth = CheckBoxWidth(CB_OverwriteRO, 193);
+    const int column1 = Scale(12);
+    const int column2 = std::max(Scale(180), column1 + std::max(subsWidth, overwriteWidth) + gap);
+    const int column3 = std::max(Scale(kIgnoreErrorsLeft), column2 + junctionsWidth + gap);
+    const int row1 = options.y + Scale(20), row2 = options.y + Scale(40), boxHeight = Scale(17);
+    Place(CB_CopySubs.Handle(), options.x + column1, row1, subsWidth, boxHeight);
+    Place(CB_ParseJunctions.Handle(), options.x + column2, row1, junctionsWidth, boxHeight);
+    Place(CB_IgnoreErrors.Handle(), options.x + column3, row1, CheckBoxWidth(CB_IgnoreErrors, kIgnoreErrorsWidth),
+          boxHeight);
+    Place(CB_Overwrite.Handle(), options.x + column1, row2, overwriteWidth, boxHeight);
+    Place(CB_OverwriteRO.Handle(), options.x + column2, row2, readOnlyWidth, boxHeight);
 
     InvalidateRect(Handle(), nullptr, TRUE);
 }
@@ -127,9 +137,11 @@ void TForm1::PaintBackground(HDC dc) {
 }
 
 void TForm1::Panel2ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight) {
-    // The box's real width: it is wider than designed when the font needs it.
+    // Where the box really ends in its group: it may stand further right and
+    // be wider than designed when the font needs it.
     RECT box{};
     GetWindowRect(CB_IgnoreErrors.Handle(), &box);
-    const int boxWidth = std::max<int>(Scale(kIgnoreErrorsWidth), box.right - box.left);
-    minWidth = Scale(kIgnoreErrorsLeft) + boxWidth + Scale(10);
+    MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&box), 2);
+    const int right = std::max<int>(Scale(kIgnoreErrorsLeft + kIgnoreErrorsWidth), box.right - Scale(kJobBorder));
+    minWidth = right + Scale(10);
 }

@@ -164,8 +164,8 @@ TEST_F(MainWindowTest, NarrowingStopsWhereIgnoreErrorsStillFits) {
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
     form->Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
     RECT box = RectInClient(form->CB_IgnoreErrors.Handle());
-    // 340 + 105 + 10 at 96 dpi, or more when the font widened the box.
-    EXPECT_EQ(minWidth, Scale(340) + std::max<int>(Scale(105), box.right - box.left) + Scale(10));
+    // 340 + 105 + 10 at 96 dpi, or more when the font widened the boxes.
+    EXPECT_EQ(minWidth, std::max<int>(Scale(445), box.right - Scale(4)) + Scale(10));
     EXPECT_GE(minWidth, Scale(455));
     EXPECT_EQ(minHeight, 0);
     EXPECT_EQ(maxWidth, 0);
