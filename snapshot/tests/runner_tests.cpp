@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "snapshot/process_runner.h"
 #include "snapshot/tests/bulk_pattern.h"
@@ -124,6 +125,23 @@ TEST_F(RunCapturedTest, ClosesEveryHandleItOpened) {
     RunCaptured(ChildCommand(L"lines"), kGenerousLimitMs, output);
     RunCaptured(L"vantorel_no_such_program.exe", 1000, output);
     RunCaptured(ChildCommand(L"sleep -1"), 0, output);
+    EndRunningChildren();
+    EXPECT_EQ(OpenHandleCount(), before);
+}
+
+TEST_F(RunCapturedTest, ErrorDuringTheWaitIsReportedAndCleanedUp) {
+    auto runFailing = [](std::string& output) {
+        return RunCapturedWith(ChildCommand(L"sleep -1"), kGenerousLimitMs, output,
+                               [] { throw std::runtime_error("window gone"); });
+    };
+    std::string output;
+    runFailing(output);  // the system's first-use set-up, the first exception's included
+    EndRunningChildren();
+    long before = OpenHandleCount();
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(runFailing(output));
+    EXPECT_EQ(output, "ERROR window gone");
+    EXPECT_EQ(RunningChildren().size(), 1u) << "the child is left to itself, not ended";
     EndRunningChildren();
     EXPECT_EQ(OpenHandleCount(), before);
 }
