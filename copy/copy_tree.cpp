@@ -76,12 +76,13 @@ void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const st
 class FolderCopy {
 public:
     FolderCopy(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
-               bool ignoreErrors)
+               bool ignoreErrors, bool targetIsNew)
         : job_(job),
           source_(WithTrailingBackslash(sourceFolder)),
           snapshot_(SnapshotFolder(job.devicePath, source_)),
           target_(WithTrailingBackslash(targetFolder)),
-          ignoreErrors_(ignoreErrors) {}
+          ignoreErrors_(ignoreErrors),
+          targetIsNew_(targetIsNew) {}
 
     void Run() {
         const bool everyFile = MaskTakesEverything(job_.mask);
@@ -121,7 +122,9 @@ private:
 
     void CopyEntry(const ListingEntry& entry) {
         const std::wstring targetFile = target_ + entry.name;
-        DWORD attributes = GetFileAttributesW(targetFile.c_str());
+        // A folder made by this call holds nothing yet; not asking saves a
+        // file-system call per file.
+        DWORD attributes = targetIsNew_ ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(targetFile.c_str());
         const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
         if (!exists) attributes = 0;
 
@@ -175,14 +178,15 @@ private:
     const std::wstring snapshot_;  // the same folder read through the snapshot
     const std::wstring target_;
     bool ignoreErrors_;
+    const bool targetIsNew_;
 };
 
 void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
                     bool ignoreErrors) {
     // First of all, so that every folder the descent reaches exists in the
     // target, even when nothing in it can be listed or copied.
-    CreateFolderChain(targetFolder);
-    FolderCopy(job, sourceFolder, targetFolder, ignoreErrors).Run();
+    const bool targetIsNew = CreateFolderChain(targetFolder);
+    FolderCopy(job, sourceFolder, targetFolder, ignoreErrors, targetIsNew).Run();
 }
 
 }  // namespace

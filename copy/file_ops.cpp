@@ -15,11 +15,12 @@ std::wstring ParentFolder(const std::wstring& path) {
     return parent;
 }
 
-void CreateFolderChainOf(const std::wstring& folder, int depthLeft) {
-    if (folder.empty() || depthLeft == 0) return;
-    if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() != ERROR_PATH_NOT_FOUND) return;
+bool CreateFolderChainOf(const std::wstring& folder, int depthLeft) {
+    if (folder.empty() || depthLeft == 0) return false;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
     CreateFolderChainOf(ParentFolder(folder), depthLeft - 1);
-    CreateDirectoryW(folder.c_str(), nullptr);
+    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
 }
 
 // Removes a file this program made, also when the copy marked it read-only.
@@ -30,11 +31,11 @@ void RemoveOwnFile(const std::wstring& path) {
 
 }  // namespace
 
-void CreateFolderChain(const std::wstring& folder) {
+bool CreateFolderChain(const std::wstring& folder) {
     std::wstring path = folder;
     while (path.size() > 1 && path.back() == L'\\') path.pop_back();
     // A long path has at most some 16,000 levels; the limit only guards odd input.
-    CreateFolderChainOf(path, 20000);
+    return CreateFolderChainOf(path, 20000);
 }
 
 DWORD CopyNewFile(const std::wstring& source, const std::wstring& target) {

@@ -4,9 +4,9 @@
 #include <string>
 
 // Creates the folder and every missing parent; folders that exist are fine.
-// The outcome is not reported: copies into a folder that could not be made
-// fail on their own.
-void CreateFolderChain(const std::wstring& folder);
+// True when the folder itself was made now, so it is empty. A folder that
+// could not be made is not reported: copies into it fail on their own.
+bool CreateFolderChain(const std::wstring& folder);
 
 // Copies source over the existing file target without ever leaving target
 // damaged: the copy is written beside it under a temporary name and takes
