@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "win32/child_window.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr wchar_t kClassName[] = L"VantorelMessageDialog";
 constexpr int kTextId = 20;
 constexpr int kIconId = 21;
+constexpr int kCountdownId = 22;
+constexpr UINT_PTR kCountdownTimer = 1;
 constexpr int kButtonIdBase = 100;  // button id = base + answer code
 
 const wchar_t* ButtonCaption(Answer answer) {
@@ -70,7 +73,27 @@ std::wstring WithWindowsLineBreaks(const std::wstring& text) {
     return out;
 }
 
+std::wstring CountdownText(int secondsLeft) {
+    wchar_t buffer[80];
+    wsprintfW(buffer, L"This dialog is closing in %d %s.", secondsLeft, secondsLeft == 1 ? L"second" : L"seconds");
+    return buffer;
+}
+
+// A key or mouse button going down: the user has taken over the box.
+bool IsUserInputStart(UINT message) {
+    switch (message) {
+        case WM_KEYDOWN: case WM_SYSKEYDOWN:
+        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
+        case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN: case WM_NCXBUTTONDOWN:
+            return true;
+    }
+    return false;
+}
+
 // One modal message box: icon, text, and a row of buttons centred below.
+// With a time-out, a countdown line under the text counts the seconds down
+// and the box presses its default button at 0, unless the user touches the
+// box first.
 class MessageDialog : public Window {
 public:
     explicit MessageDialog(const MessageBoxArgs& args) : args_(args) {}
@@ -83,10 +106,17 @@ private:
     void CreateControls();
     void Finish(Answer answer) { answer_ = answer; }
     std::optional<Answer> ButtonAnswer(HWND control) const;
+    void StartCountdown();
+    void CountdownTick();
+    void StopCountdown();
+    bool OnThisBox(HWND hwnd) const { return hwnd == Handle() || IsChild(Handle(), hwnd); }
 
     MessageBoxArgs args_;
     std::vector<HWND> buttons_;
     std::optional<Answer> answer_;
+    HWND countdown_ = nullptr;
+    int secondsLeft_ = 0;
+    bool counting_ = false;
 };
 
 Answer MessageDialog::Run() {
@@ -99,6 +129,7 @@ Answer MessageDialog::Run() {
     CreateControls();
     ShowWindow(Handle(), SW_SHOWNORMAL);
     SetForegroundWindow(Handle());
+    StartCountdown();
 
     MSG msg;
     while (!answer_) {
@@ -109,6 +140,8 @@ Answer MessageDialog::Run() {
             answer_ = args_.cancelButton.value_or(Answer::Cancel);
             break;
         }
+        // Checked before dispatch: the buttons and the dialog manager eat keys and clicks.
+        if (counting_ && IsUserInputStart(msg.message) && OnThisBox(msg.hwnd)) StopCountdown();
         if (!IsWindow(Handle()) || !IsDialogMessageW(Handle(), &msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
@@ -142,14 +175,22 @@ void MessageDialog::CreateControls() {
         GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
         widths.push_back(std::max(Scale(75), static_cast<int>(size.cx) + Scale(16)));
     }
+    // The countdown line is widest at its start; it stands below the message.
+    const std::wstring countdownText = args_.timeoutSeconds > 0 ? CountdownText(args_.timeoutSeconds) : L"";
+    SIZE countdownSize{};
+    if (!countdownText.empty()) {
+        GetTextExtentPoint32W(dc, countdownText.c_str(), static_cast<int>(countdownText.size()), &countdownSize);
+    }
     SelectObject(dc, oldFont);
     ReleaseDC(self, dc);
 
     int rowWidth = 0;
     for (int w : widths) rowWidth += w;
     if (!widths.empty()) rowWidth += buttonGap * static_cast<int>(widths.size() - 1);
-    const int textWidth = static_cast<int>(textRect.right);
-    const int textHeight = std::max(static_cast<int>(textRect.bottom), iconSize);
+    const int countdownGap = countdownText.empty() ? 0 : Scale(8);
+    const int textWidth = std::max(static_cast<int>(textRect.right), static_cast<int>(countdownSize.cx));
+    const int blockHeight = static_cast<int>(textRect.bottom) + countdownGap + static_cast<int>(countdownSize.cy);
+    const int textHeight = std::max(blockHeight, iconSize);
     const int clientWidth = std::max(margin + iconSize + margin + textWidth + margin, margin + rowWidth + margin);
     const int clientHeight = margin + textHeight + margin + buttonHeight + margin;
 
@@ -158,8 +199,15 @@ void MessageDialog::CreateControls() {
     MoveWindow(icon, margin, margin, iconSize, iconSize, FALSE);
     HWND label = CreateChildControl(self, L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, kTextId,
                                     nullptr);
-    const int textTop = margin + (textHeight - textRect.bottom) / 2;
-    MoveWindow(label, margin + iconSize + margin, textTop, textWidth, textRect.bottom, FALSE);
+    const int textLeft = margin + iconSize + margin;
+    const int textTop = margin + (textHeight - blockHeight) / 2;
+    MoveWindow(label, textLeft, textTop, textWidth, textRect.bottom, FALSE);
+    if (!countdownText.empty()) {
+        countdown_ = CreateChildControl(self, L"STATIC", countdownText, SS_LEFT | SS_NOPREFIX, 0, kCountdownId,
+                                        nullptr);
+        MoveWindow(countdown_, textLeft, textTop + textRect.bottom + countdownGap, textWidth, countdownSize.cy,
+                   FALSE);
+    }
 
     int x = (clientWidth - rowWidth) / 2;
     const int y = margin + textHeight + margin;
@@ -193,6 +241,33 @@ void MessageDialog::CreateControls() {
     if (focus) SetFocus(focus);
 }
 
+void MessageDialog::StartCountdown() {
+    if (!countdown_) return;
+    secondsLeft_ = args_.timeoutSeconds;
+    counting_ = SetTimer(Handle(), kCountdownTimer, 1000, nullptr) != 0;
+    if (!counting_) ShowWindow(countdown_, SW_HIDE);  // no timer: a plain box rather than a frozen count
+}
+
+void MessageDialog::CountdownTick() {
+    if (!counting_) return;
+    if (--secondsLeft_ > 0) {
+        SetWindowTextW(countdown_, CountdownText(secondsLeft_).c_str());
+        return;
+    }
+    KillTimer(Handle(), kCountdownTimer);
+    counting_ = false;
+    // Time is up: the box presses its default button.
+    if (args_.defaultButton) Finish(*args_.defaultButton);
+    else if (!args_.buttons.empty()) Finish(args_.buttons.front());
+    else Finish(Answer::Ok);
+}
+
+void MessageDialog::StopCountdown() {
+    KillTimer(Handle(), kCountdownTimer);
+    counting_ = false;
+    if (countdown_) ShowWindow(countdown_, SW_HIDE);
+}
+
 std::optional<Answer> MessageDialog::ButtonAnswer(HWND control) const {
     for (HWND button : buttons_) {
         if (button == control) return static_cast<Answer>(GetDlgCtrlID(button) - kButtonIdBase);
@@ -222,6 +297,12 @@ LRESULT MessageDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_NEXTDLGCTL:
             MoveDialogFocus(Handle(), wParam, lParam);
             return 0;
+        case WM_TIMER:
+            if (wParam == kCountdownTimer) {
+                CountdownTick();
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             if (args_.cancelButton) Finish(*args_.cancelButton);
             return 0;

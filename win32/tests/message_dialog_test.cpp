@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "win32/message_dialog.h"
 #include "win32/tests/ui_test_support.h"
 
@@ -156,6 +158,146 @@ TEST(MessageDialogKeys, EnterPressesTheFocusedButtonWhichStartsAtTheDefault) {
         return true;
     });
     EXPECT_EQ(RunMessageDialog(args), Answer::No);
+}
+
+// The timed report box: a countdown line below the message, OK at the time-out,
+// and a user who touches the box takes the decision back.
+constexpr int kCountdownId = 22;
+using Clock = std::chrono::steady_clock;
+
+MessageBoxArgs TimedReport(int timeoutSeconds) {
+    MessageBoxArgs args;
+    args.kind = MessageKind::Information;
+    args.text = L"Copied 12 files, 3 dirs, 1.50 MB.\rClosing program... (CANCEL to stop)";
+    args.buttons = {Answer::Ok, Answer::Cancel};
+    args.defaultButton = Answer::Ok;
+    args.cancelButton = Answer::Cancel;
+    args.timeoutSeconds = timeoutSeconds;
+    return args;
+}
+
+HWND CountdownLine(HWND dialog) { return GetDlgItem(dialog, kCountdownId); }
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(MessageDialogCountdown, CountsDownOnceASecondAndAnswersOkAtZero) {
+    std::vector<std::wstring> lines;  // each text the line showed, in order
+    std::wstring caption;
+    bool visible = false;
+    const auto start = Clock::now();
+    ModalStep step(
+        [&] {
+            HWND dialog = FindThreadWindow(kDialogClass);
+            if (!dialog) return false;
+            HWND line = CountdownLine(dialog);
+            std::wstring text = line ? TextOf(line) : L"(no countdown line)";
+            if (lines.empty()) {
+                caption = TextOf(dialog);
+                visible = line && IsWindowVisible(line);
+                RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                SaveWindowPicture(dialog, L"message-dialog-countdown.png");
+            }
+            if (lines.empty() || lines.back() != text) lines.push_back(text);
+            if (SecondsSince(start) > 10) {  // it never closed by itself: end the test instead of hanging
+                SendMessageW(ButtonWithText(dialog, L"Cancel"), BM_CLICK, 0, 0);
+                return true;
+            }
+            return false;
+        },
+        1000000);
+    Answer answer = RunMessageDialog(TimedReport(2));
+    const double took = SecondsSince(start);
+    EXPECT_EQ(answer, Answer::Ok);
+    EXPECT_GE(took, 1.5);
+    EXPECT_LT(took, 6.0);
+    EXPECT_EQ(caption, L"Information");
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"This dialog is closing in 2 seconds.",
+                                                L"This dialog is closing in 1 second."}));
+    EXPECT_EQ(FindThreadWindow(kDialogClass), nullptr);
+}
+
+TEST(MessageDialogCountdown, NoTimeOutShowsNoCountdownLine) {
+    MessageBoxArgs args = TimedReport(0);
+    bool hasLine = true;
+    ModalStep step([&] {
+        HWND dialog = FindThreadWindow(kDialogClass);
+        if (!dialog) return false;
+        hasLine = CountdownLine(dialog) != nullptr;
+        SendMessageW(ButtonWithText(dialog, L"OK"), BM_CLICK, 0, 0);
+        return true;
+    });
+    EXPECT_EQ(RunMessageDialog(args), Answer::Ok);
+    EXPECT_FALSE(hasLine);
+}
+
+// A key or a mouse button on the box stops the countdown: the line goes and
+// the box waits, past the time-out, for a button.
+TEST(MessageDialogCountdown, KeyOrMouseOnTheBoxStopsTheCountdown) {
+    enum class Target { Focus, Dialog, Message };
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        Target target;
+        const wchar_t* press;
+        Answer expected;
+    } const cases[] = {
+        {"letter key", WM_KEYDOWN, 'A', Target::Focus, L"Cancel", Answer::Cancel},
+        {"left button on the surface", WM_LBUTTONDOWN, MK_LBUTTON, Target::Dialog, L"OK", Answer::Ok},
+        {"right button on the message", WM_RBUTTONDOWN, MK_RBUTTON, Target::Message, L"Cancel", Answer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int round = 0;
+        bool shownBefore = false, hiddenAfter = false, openPastTimeOut = false;
+        Clock::time_point stoppedAt{};
+        ModalStep step(
+            [&] {
+                HWND dialog = FindThreadWindow(kDialogClass);
+                if (!dialog) return false;
+                HWND line = CountdownLine(dialog);
+                if (round++ == 0) {
+                    shownBefore = line && IsWindowVisible(line);
+                    HWND target = c.target == Target::Dialog ? dialog
+                                  : c.target == Target::Message ? GetDlgItem(dialog, 20)
+                                                                : GetFocus();
+                    PostMessageW(target, c.message, c.wParam, MAKELPARAM(5, 5));
+                    stoppedAt = Clock::now();
+                    return false;
+                }
+                hiddenAfter = line && !IsWindowVisible(line);
+                if (SecondsSince(stoppedAt) < 1.5) return false;  // the time-out was 1 s
+                openPastTimeOut = true;
+                SendMessageW(ButtonWithText(dialog, c.press), BM_CLICK, 0, 0);
+                return true;
+            },
+            1000000);
+        EXPECT_EQ(RunMessageDialog(TimedReport(1)), c.expected);
+        EXPECT_TRUE(shownBefore);
+        EXPECT_TRUE(hiddenAfter);
+        EXPECT_TRUE(openPastTimeOut);
+    }
+}
+
+// In the batch report Escape and the close box answer Cancel, countdown or not.
+TEST(MessageDialogCountdown, EscapeAndCloseBoxAnswerCancelInTheBatchReport) {
+    for (bool viaEscape : {true, false}) {
+        SCOPED_TRACE(viaEscape ? "Escape" : "close box");
+        ModalStep step([&] {
+            HWND dialog = FindThreadWindow(kDialogClass);
+            if (!dialog) return false;
+            if (viaEscape) {
+                PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
+            } else {
+                PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            return true;
+        });
+        EXPECT_EQ(RunMessageDialog(TimedReport(5)), Answer::Cancel);  // the time-out would answer OK
+    }
 }
 
 }  // namespace
