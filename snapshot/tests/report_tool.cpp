@@ -3,7 +3,6 @@
 // file named by VANTOREL_FAKE_COMMAND_LINE.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -27,6 +26,7 @@ int main() {
     }
     std::wstring output = Env(L"VANTOREL_FAKE_OUTPUT");
     std::string bytes(output.begin(), output.end());  // the tests print ASCII only
-    fwrite(bytes.data(), 1, bytes.size(), stdout);
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     return 0;
 }

@@ -176,9 +176,10 @@ public:
     }
     HRESULT PrepareForBackup(ShadowAsyncPtr* async) override { return Async(L"PrepareForBackup", async); }
     HRESULT DoSnapshotSet(ShadowAsyncPtr* async) override {
+        // Any requested code is the final status, success codes such as 5 too.
         HRESULT status = RequestedFailure(L"DoSnapshotSet");
-        if (SUCCEEDED(status)) status = MakeCopy();
-        *async = std::make_unique<StandinAsync>(SUCCEEDED(status) ? VSS_S_ASYNC_FINISHED : status);
+        if (status == S_OK) status = MakeCopy();
+        *async = std::make_unique<StandinAsync>(status == S_OK ? VSS_S_ASYNC_FINISHED : status);
         return S_OK;
     }
     HRESULT GetSnapshotProperties(const VSS_ID& snapshotId, ShadowProperties* properties) override {

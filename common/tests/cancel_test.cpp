@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/cancel.h"
+#include "win32/message_box.h"
+
+namespace {
+
+// A scripted keyboard, foreground and message box; records what the poll did.
+class CancelPoll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = CurrentCancelPlatform();
+        CancelPlatform& p = CurrentCancelPlatform();
+        p.activeForm = [this] { return activeForm; };
+        p.foregroundWindow = [this] { return foreground; };
+        p.escapeKeyState = [this]() -> SHORT {
+            ++keyReads;
+            if (keyStates.empty()) return 0;
+            SHORT state = keyStates.front();
+            keyStates.pop_front();
+            return state;
+        };
+        p.processMessages = [this] { events.push_back("messages"); };
+        p.beep = [this] { events.push_back("beep"); };
+        p.bringToFront = [this] { events.push_back("front"); };
+        SetMessageBoxHandler([this](const MessageBoxArgs& args) {
+            shown.push_back(args);
+            events.push_back("ask");
+            Answer a = answers.empty() ? Answer::No : answers.front();
+            if (!answers.empty()) answers.pop_front();
+            return a;
+        });
+    }
+    void TearDown() override {
+        CurrentCancelPlatform() = saved_;
+        SetMessageBoxHandler(nullptr);
+    }
+
+    HWND form = reinterpret_cast<HWND>(0x1000);
+    HWND other = reinterpret_cast<HWND>(0x2000);
+    HWND activeForm = form;
+    HWND foreground = form;
+    std::deque<SHORT> keyStates;
+    std::deque<Answer> answers;
+    int keyReads = 0;
+    std::vector<std::string> events;
+    std::vector<MessageBoxArgs> shown;
+
+private:
+    CancelPlatform saved_;
+};
+
+constexpr SHORT kDown = static_cast<SHORT>(0x8000);
+constexpr SHORT kPressedSinceLastRead = 1;
+
+TEST_F(CancelPoll, EscapeNotPressedAsksNothing) {
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    EXPECT_EQ(keyReads, 1);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(CancelPoll, AnotherProgramInFrontIsNotAskedAndTheKeyIsNotRead) {
+    foreground = other;
+    keyStates = {kDown};
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    EXPECT_EQ(keyReads, 0);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(CancelPoll, HeldKeyIsAskedAboutOnlyAfterRelease) {
+    keyStates = {kDown, kDown, kDown, 0};
+    answers = {Answer::Yes};
+    EXPECT_TRUE(UserWantsToCancel(L""));
+    EXPECT_EQ(keyReads, 4);
+    EXPECT_EQ(events, (std::vector<std::string>{"messages", "beep", "front", "ask"}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, L"Do you want to cancel?");
+    EXPECT_EQ(shown[0].kind, MessageKind::Confirmation);
+    EXPECT_EQ(shown[0].buttons, (std::vector<Answer>{Answer::Yes, Answer::No}));
+    EXPECT_EQ(shown[0].defaultButton, Answer::Yes);
+    EXPECT_EQ(shown[0].timeoutSeconds, 0);
+}
+
+TEST_F(CancelPoll, AnswerNoLetsTheJobGoOn) {
+    keyStates = {kPressedSinceLastRead, 0};
+    answers = {Answer::No};
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(CancelPoll, WithoutActiveFormTheKeyIsReadWhateverIsInFront) {
+    activeForm = nullptr;
+    foreground = other;
+    keyStates = {kDown, 0};
+    answers = {Answer::Yes};
+    EXPECT_TRUE(UserWantsToCancel(L""));
+}
+
+TEST_F(CancelPoll, ClosedQuestionIsAskedAgainUntilYesOrNo) {
+    answers = {Answer::Cancel, Answer::Ok, Answer::Yes};
+    EXPECT_TRUE(ConfirmCancel(L"Copy: "));
+    ASSERT_EQ(shown.size(), 3u);
+    for (const MessageBoxArgs& args : shown) EXPECT_EQ(args.text, L"Copy: Do you want to cancel?");
+}
+
+}  // namespace

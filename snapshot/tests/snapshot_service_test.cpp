@@ -1,0 +1,417 @@
+// The snapshot service against the stand-in tool and library (which copy the
+// test drive T: under \\?\GLOBALROOT) and against a tool that prints a report
+// chosen by the test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/abort.h"
+#include "common/text.h"
+#include "copy/copy_tree.h"
+#include "snapshot/snapshot_service.h"
+#include "snapshot/tests/fake_edition.h"
+#include "snaptools/tests/test_support.h"
+#include "win32/message_box.h"
+
+namespace {
+
+
+std::wstring TempFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"vantorel-service-" + name + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    RemoveFolderContent(folder);
+    return folder;
+}
+
+FixedEdition LibraryEdition() {  // 64-bit program on Vista and later: the library "snaphelpvista"
+    FixedEdition edition;
+    edition.nt6OrLater = true;
+    edition.nt61OrLater = true;
+    return edition;
+}
+
+FixedEdition ToolEdition() {  // 32-bit program on 64-bit Windows 7 workstation: snaphelp642008.exe
+    FixedEdition edition = LibraryEdition();
+    edition.wow64 = true;
+    return edition;
+}
+
+class SnapshotServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHandler([this](const MessageBoxArgs& args) {
+            boxes.push_back(args);
+            return Answer::Ok;
+        });
+        status = [this](const std::wstring& text) { statusTexts.push_back(text); };
+        standins = FromUnixPath(VANTOREL_STANDIN_DIR) + L"\\";
+        log = TempFolder(L"log") + L"standin.log";
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log.c_str());
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+        SetEnvironmentVariableW(L"VANTOREL_FAKE_OUTPUT", nullptr);
+        SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", nullptr);
+        drive = L"T:\\";
+        RemoveFolderContent(drive);
+        CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
+        RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
+        ASSERT_TRUE(CreateDirectoryW((drive + L"data").c_str(), nullptr));
+        ASSERT_TRUE(WriteWholeFile(drive + L"data\\a.txt", "alpha"));
+        ASSERT_TRUE(CreateDirectoryW((drive + L"data\\sub").c_str(), nullptr));
+        ASSERT_TRUE(WriteWholeFile(drive + L"data\\sub\\b.txt", "beta"));
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        SetSnapshotComponentFolder(L"");
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+    }
+
+    std::vector<std::string> LogLines() {
+        std::string text;
+        ReadWholeFile(log, &text);
+        return SplitLines(text);
+    }
+
+    // A folder holding the report tool under the given tool name.
+    std::wstring ReportToolFolder(const std::wstring& toolName, const std::string& output) {
+        std::wstring folder = TempFolder(L"report tool");
+        EXPECT_TRUE(CopyFileW((TestProgramFolder() + L"report_tool.exe").c_str(), (folder + toolName).c_str(), FALSE));
+        SetEnvironmentVariableW(L"VANTOREL_FAKE_OUTPUT", Utf8ToWide(output).c_str());
+        return folder;
+    }
+
+    std::vector<MessageBoxArgs> boxes;
+    std::vector<std::wstring> statusTexts;
+    StatusCallback status;
+    std::wstring standins, log, drive;
+};
+
+// --- the report ---
+
+struct ReportCase {
+    const char* name;
+    std::string report;
+    bool found;
+    std::string id, device;
+};
+
+class ReportTable : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportTable, FindsIdAndDevicePath) {
+    const ReportCase& c = GetParam();
+    std::string device = "stale", id = "stale";
+    EXPECT_EQ(ParseSnapshotReport(c.report, device, id), c.found);
+    EXPECT_EQ(id, c.id);
+    EXPECT_EQ(device, c.device);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportTable,
+    testing::Values(
+        ReportCase{"Complete",
+                   "* SNAPSHOT ID = {1-2} ...\r\nShadow copy device name: \\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy7\r\n",
+                   true, "{1-2}", "\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy7"},
+        ReportCase{"PathRunsToTheEnd", "* SNAPSHOT ID = {a}\nShadow copy device name: \\\\?\\GLOBALROOT\\D1", true, "{a}",
+                   "\\\\?\\GLOBALROOT\\D1"},
+        ReportCase{"LastMarkCounts",
+                   "* SNAPSHOT ID = {old}\nShadow copy device name: \\\\?\\GLOBALROOT\\Old\n"
+                   "* SNAPSHOT ID = {new}\nShadow copy device name: \\\\?\\GLOBALROOT\\New\n",
+                   true, "{new}", "\\\\?\\GLOBALROOT\\New"},
+        ReportCase{"NoMark", "SNAPSHOT ID = {a}\n", false, "", ""},
+        ReportCase{"NoBrace", "* SNAPSHOT ID = none\n", false, "", ""},
+        ReportCase{"IdAtTheEnd", "* SNAPSHOT ID = {a}", false, "{a}", ""},
+        ReportCase{"IdWithoutDeviceName", "* SNAPSHOT ID = {a}\r\nsomething else\r\n", false, "{a}", ""},
+        ReportCase{"DeviceNameBeforeTheId",
+                   "Shadow copy device name: \\\\?\\GLOBALROOT\\X\n* SNAPSHOT ID = {a}\n", false, "{a}", ""},
+        ReportCase{"NameMarkWithOtherPathTakesTheNextGlobalRoot",
+                   "* SNAPSHOT ID = {a}\nShadow copy device name: \\\\?\\Volume{v}\\\nlater \\\\?\\GLOBALROOT\\Dev\n",
+                   true, "{a}", "\\\\?\\GLOBALROOT\\Dev"},
+        ReportCase{"NameMarkWithoutAnyGlobalRoot",
+                   "* SNAPSHOT ID = {a}\nShadow copy device name: \\\\?\\Volume{v}\\\n", false, "{a}", ""},
+        ReportCase{"QuotesKeepBlanksInTokens",
+                   "* SNAPSHOT ID = {a \"b c\" d}\nShadow copy device name: \\\\?\\GLOBALROOT\\\"x y\"z w\n", true,
+                   "{a", "\\\\?\\GLOBALROOT\\\"x y\"z"},
+        ReportCase{"QuotedIdEnd", "* SNAPSHOT ID = {\"a b\"}\nShadow copy device name: \\\\?\\GLOBALROOT\\V\n", true,
+                   "{\"a b\"}", "\\\\?\\GLOBALROOT\\V"}),
+    [](const testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
+
+// --- which drive gets a shadow copy ---
+
+TEST_F(SnapshotServiceTest, SourcesWithoutReadyDriveGetNothing) {
+    FixedEdition edition = LibraryEdition();
+    ScopedEditionOverride use(edition);
+    SetSnapshotComponentFolder(standins);
+    for (const wchar_t* source : {L"", L"c", L"\\\\server\\share\\x", L"1:\\data", L"Q:\\data\\"}) {
+        ShadowCopy shadow = CreateShadow(source, status);
+        EXPECT_EQ(shadow.devicePath, L"") << source;
+        EXPECT_EQ(shadow.snapshotId, "") << source;
+    }
+    EXPECT_TRUE(statusTexts.empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(SnapshotServiceTest, LibraryChoiceFollowsTheEdition) {
+    struct Case { bool nt52, nt6; const char* name; };
+    for (Case c : {Case{true, false, "snaphelpserv"}, Case{false, true, "snaphelpvista"}, Case{false, false, "snaphelpxp"}}) {
+        FixedEdition edition;
+        edition.nt52 = c.nt52;
+        edition.nt6OrLater = c.nt6;
+        ScopedEditionOverride use(edition);
+        EXPECT_EQ(SnapshotLibraryName(), c.name);
+    }
+}
+
+TEST_F(SnapshotServiceTest, EditionErrorsReachTheCaller) {
+    FixedEdition edition = ToolEdition();
+    edition.wow64Error = "Bad process handle";
+    ScopedEditionOverride use(edition);
+    EXPECT_THROW(SnapshotCreate(L"T:"), EditionError);
+    EXPECT_THROW(SnapshotRelease("{a}"), EditionError);
+}
+
+// --- the library back end ---
+
+TEST_F(SnapshotServiceTest, LibraryMakesAndReleasesTheShadowCopy) {
+    FixedEdition edition = LibraryEdition();
+    ScopedEditionOverride use(edition);
+    SetSnapshotComponentFolder(standins);
+    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
+    ASSERT_EQ(shadow.devicePath.rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
+        << WideToUtf8(shadow.devicePath);
+    EXPECT_EQ(shadow.snapshotId, "");
+    EXPECT_EQ(SnapshotLastMessage(), "OK");
+    EXPECT_EQ(statusTexts, (std::vector<std::wstring>{L"Trying to create a shadow for: T:",
+                                                      L"Created shadow: " + shadow.devicePath}));
+    std::string copied;
+    EXPECT_TRUE(ReadWholeFile(shadow.devicePath + L"\\data\\sub\\b.txt", &copied));
+    EXPECT_EQ(copied, "beta");
+
+    EXPECT_TRUE(SnapshotRelease(""));
+    EXPECT_EQ(SnapshotLastMessage(), "OK");
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("create library T: ", 0), 0u);
+    EXPECT_EQ(lines[1], "delete" + lines[0].substr(6));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SnapshotServiceTest, LibraryFailureCodesAreShownInHexadecimal) {
+    FixedEdition edition = LibraryEdition();
+    ScopedEditionOverride use(edition);
+    SetSnapshotComponentFolder(standins);
+    struct Case { const wchar_t* failure; const char* message; };
+    for (Case c : {Case{L"DoSnapshotSet=0x5", "ERROR        5"}, Case{L"DoSnapshotSet=0x1F", "ERROR       1F"},
+                   Case{L"CreateBackupComponents=0x8004230F", "ERROR 8004230F"}}) {
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", c.failure);
+        boxes.clear();
+        ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
+        EXPECT_EQ(shadow.devicePath, L"ERR");
+        EXPECT_EQ(SnapshotLastMessage(), c.message);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+        EXPECT_EQ(boxes[0].buttons, std::vector<Answer>{Answer::Ok});
+        EXPECT_EQ(boxes[0].text, L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: " +
+                                     AnsiToWide(c.message) +
+                                     L".\rMake sure VSSVC.EXE is running in your task manager.\r"
+                                     L"Click Help for more information.");
+    }
+    EXPECT_TRUE(LogLines().empty());
+}
+
+// Runs in one test: once a library build is loaded it stays loaded.
+TEST_F(SnapshotServiceTest, LibraryIsSearchedOnlyUntilLoaded) {
+    FixedEdition edition;
+    edition.nt52 = true;  // snaphelpserv
+    ScopedEditionOverride use(edition);
+    std::wstring empty = TempFolder(L"empty");
+    SetSnapshotComponentFolder(empty);
+    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
+    EXPECT_EQ(shadow.devicePath, L"ERR");
+    EXPECT_EQ(SnapshotLastMessage(), "Library not found: 'snaphelpserv'");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"Code: Library not found: 'snaphelpserv'.\r"), std::wstring::npos);
+    EXPECT_FALSE(SnapshotRelease(""));
+    EXPECT_EQ(SnapshotLastMessage(), "Library not found: 'snaphelpserv'");
+
+    // Loaded once from the program's folder, it serves from then on.
+    SetSnapshotComponentFolder(standins);
+    ASSERT_NE(BindLibraryFunction("?snapshot_free@@YGHXZ"), nullptr);
+    SetSnapshotComponentFolder(empty);
+    shadow = CreateShadow(L"T:\\data\\", status);
+    EXPECT_NE(shadow.devicePath, L"ERR") << SnapshotLastMessage();
+    EXPECT_TRUE(SnapshotRelease(""));
+
+    try {
+        BindLibraryFunction("?missing@@YGHXZ");
+        ADD_FAILURE() << "no error for a missing export";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Function not found: 'snaphelpserv.?missing@@YGHXZ'");
+    }
+}
+
+TEST_F(SnapshotServiceTest, LibraryIsNotTakenFromTheCurrentFolder) {
+    FixedEdition edition;  // snaphelpxp
+    ScopedEditionOverride use(edition);
+    std::wstring planted = TempFolder(L"planted");
+    ASSERT_TRUE(CopyFileW((standins + L"snaphelpxp.dll").c_str(), (planted + L"snaphelpxp.dll").c_str(), FALSE));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(planted.c_str());
+    SetSnapshotComponentFolder(TempFolder(L"empty"));
+    ShadowCopy shadow = SnapshotCreate(L"T:");
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(shadow.devicePath, L"ERR");
+    EXPECT_EQ(SnapshotLastMessage(), "Library not found: 'snaphelpxp'");
+    EXPECT_EQ(GetModuleHandleW(L"snaphelpxp"), nullptr);
+}
+
+// --- the tool back end ---
+
+TEST_F(SnapshotServiceTest, ToolBuildFollowsTheEdition) {
+    struct Case { bool nt61, server; const char* tool; };
+    std::wstring empty = TempFolder(L"empty");
+    SetSnapshotComponentFolder(empty);
+    for (Case c : {Case{false, false, "snaphelp64.exe"}, Case{true, false, "snaphelp642008.exe"},
+                   Case{true, true, "snaphelp642008r2.exe"}}) {
+        FixedEdition edition = ToolEdition();
+        edition.nt61OrLater = c.nt61;
+        edition.serverProduct = c.server;
+        ScopedEditionOverride use(edition);
+        EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR");
+        EXPECT_EQ(SnapshotLastMessage(), "ERROR " + WideToAnsi(empty) + c.tool + " not found");
+    }
+    FixedEdition edition = ToolEdition();
+    ScopedEditionOverride use(edition);
+    EXPECT_FALSE(SnapshotRelease("{a}"));
+    EXPECT_EQ(SnapshotLastMessage(), "ERROR " + WideToAnsi(empty) + "snaphelp64.exe not found");
+}
+
+TEST_F(SnapshotServiceTest, ToolMakesAndDeletesTheShadowCopy) {
+    FixedEdition edition = ToolEdition();
+    ScopedEditionOverride use(edition);
+    SetSnapshotComponentFolder(standins);
+    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
+    ASSERT_EQ(shadow.devicePath.rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
+        << SnapshotLastMessage();
+    ASSERT_EQ(shadow.snapshotId.size(), 38u);
+    EXPECT_EQ(shadow.snapshotId.front(), '{');
+    EXPECT_EQ(statusTexts.size(), 2u);
+
+    EXPECT_TRUE(SnapshotRelease(shadow.snapshotId)) << SnapshotLastMessage();
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "create tool T: " + shadow.snapshotId + " " + WideToAnsi(shadow.devicePath));
+    EXPECT_EQ(lines[1], "delete tool T: " + shadow.snapshotId + " " + WideToAnsi(shadow.devicePath));
+}
+
+TEST_F(SnapshotServiceTest, ToolPathIsQuotedAndVolumeTextPassedAsWritten) {
+    FixedEdition edition = ToolEdition();
+    ScopedEditionOverride use(edition);
+    std::wstring folder = ReportToolFolder(L"snaphelp642008.exe",
+                                           "* SNAPSHOT ID = {x}\r\nShadow copy device name: \\\\?\\GLOBALROOT\\Device\\S1\r\n");
+    std::wstring commandLog = TempFolder(L"log") + L"command-line.txt";
+    SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
+    SetSnapshotComponentFolder(folder);
+    ShadowCopy shadow = CreateShadow(L"cd\\x", status);  // relative: C: is ready, the volume text is "cd"
+    EXPECT_EQ(shadow.devicePath, L"\\\\?\\GLOBALROOT\\Device\\S1");
+    EXPECT_EQ(shadow.snapshotId, "{x}");
+    std::string commandLine;
+    ASSERT_TRUE(ReadWholeFile(commandLog, &commandLine));
+    std::wstring wide(reinterpret_cast<const wchar_t*>(commandLine.data()), commandLine.size() / 2);
+    EXPECT_EQ(wide, L"\"" + folder + L"snaphelp642008.exe\" -p cd");
+    EXPECT_EQ(statusTexts.front(), L"Trying to create a shadow for: cd");
+}
+
+TEST_F(SnapshotServiceTest, ToolReportWithoutDeviceNameFails) {
+    FixedEdition edition = ToolEdition();
+    ScopedEditionOverride use(edition);
+    const std::string report = "* SNAPSHOT ID = {id-1}\r\nno device here\r\n";
+    SetSnapshotComponentFolder(ReportToolFolder(L"snaphelp642008.exe", report));
+    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
+    EXPECT_EQ(shadow.devicePath, L"ERR");
+    EXPECT_EQ(shadow.snapshotId, "{id-1}");
+    EXPECT_EQ(SnapshotLastMessage(), "Could not retrieve name or ID from.\r\n" + report);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(statusTexts.size(), 1u);
+}
+
+TEST_F(SnapshotServiceTest, ToolThatCannotStart) {
+    FixedEdition edition = ToolEdition();
+    ScopedEditionOverride use(edition);
+    std::wstring folder = TempFolder(L"broken tool");
+    ASSERT_TRUE(WriteWholeFile(folder + L"snaphelp642008.exe", "not a program"));
+    SetSnapshotComponentFolder(folder);
+    EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR");
+    const std::string prefix = "ERROR: '" + WideToAnsi(folder) + "snaphelp642008.exe' failed to start. ERROR CREATING PROCESS ";
+    EXPECT_EQ(SnapshotLastMessage().rfind(prefix, 0), 0u) << SnapshotLastMessage();
+}
+
+TEST_F(SnapshotServiceTest, ToolReleaseNeedsTheConfirmationOfItsOwnId) {
+    FixedEdition edition = ToolEdition();
+    ScopedEditionOverride use(edition);
+    std::wstring commandLog = TempFolder(L"log") + L"command-line.txt";
+    SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
+    std::wstring folder = ReportToolFolder(L"snaphelp64.exe", "Deleting shadow copy {other}\r\n");
+    SetSnapshotComponentFolder(folder);
+
+    EXPECT_FALSE(SnapshotRelease(""));
+    EXPECT_EQ(SnapshotLastMessage(), "No snapshot ID");
+    EXPECT_EQ(GetFileAttributesW(commandLog.c_str()), INVALID_FILE_ATTRIBUTES) << "a tool was run";
+
+    EXPECT_FALSE(SnapshotRelease("{mine}"));
+    EXPECT_EQ(SnapshotLastMessage(), "Deleting shadow copy {other}\r\n");
+
+    SetEnvironmentVariableW(L"VANTOREL_FAKE_OUTPUT", L"Deleting shadow copy {mine}\r\n");
+    EXPECT_TRUE(SnapshotRelease("{mine}"));
+    EXPECT_EQ(SnapshotLastMessage(), "Deleting shadow copy {other}\r\n") << "success leaves the message";
+}
+
+// --- cancellation and copying through the shadow copy ---
+
+TEST_F(SnapshotServiceTest, CancelAtCreatedReportStillReleases) {
+    for (FixedEdition edition : {LibraryEdition(), ToolEdition()}) {
+        ScopedEditionOverride use(edition);
+        SetSnapshotComponentFolder(standins);
+        DeleteFileW(log.c_str());
+        StatusCallback cancelling = [](const std::wstring& text) {
+            if (text.rfind(L"Created shadow: ", 0) == 0) throw EAbort();
+        };
+        EXPECT_THROW(CreateShadow(L"T:\\data\\", cancelling), EAbort);
+        std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].substr(0, 7), "create ");
+        EXPECT_EQ(lines[1], "delete" + lines[0].substr(6));
+    }
+}
+
+TEST_F(SnapshotServiceTest, TreeCopiedThroughEachBackEnd) {
+    for (FixedEdition edition : {LibraryEdition(), ToolEdition()}) {
+        ScopedEditionOverride use(edition);
+        SetSnapshotComponentFolder(standins);
+        ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
+        ASSERT_NE(shadow.devicePath, L"ERR") << SnapshotLastMessage();
+        // Changed after the shadow copy was made: the copy shows the old content.
+        ASSERT_TRUE(WriteWholeFile(drive + L"data\\a.txt", "changed"));
+
+        std::wstring target = TempFolder(L"target");
+        TreeCopyJob job;
+        job.devicePath = shadow.devicePath;
+        CopyTree(job, L"T:\\data\\", L"\\\\?\\" + target + L"out", false);
+        EXPECT_TRUE(SnapshotRelease(shadow.snapshotId));
+
+        std::string a, b;
+        EXPECT_TRUE(ReadWholeFile(target + L"out\\a.txt", &a));
+        EXPECT_TRUE(ReadWholeFile(target + L"out\\sub\\b.txt", &b));
+        EXPECT_EQ(a, "alpha");
+        EXPECT_EQ(b, "beta");
+        EXPECT_EQ(job.counters.files, 2);
+        EXPECT_EQ(job.counters.dirs, 1);
+        EXPECT_EQ(job.counters.bytes, 9);
+        ASSERT_TRUE(WriteWholeFile(drive + L"data\\a.txt", "alpha"));
+    }
+}
+
+}  // namespace
