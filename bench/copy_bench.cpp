@@ -216,6 +216,31 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
         std::printf("  %-26s %9.3f s   %.3fx\n", timing.name, timing.best, timing.best / ways[0].first.best);
 }
 
+// The progress path's steps alone, without copying, in microseconds per call.
+void MeasureSteps(StatusWindow& window) {
+    const int calls = 5000;
+    const ProgressView view = window.View();
+    CopyCounters counters{1234, 56, 7890123};
+    const std::wstring path = L"C:\\Users\\someone\\Documents\\Projects\\2012\\reports\\document number 1234.txt";
+    auto perCall = [&](const char* name, const std::function<void(int)>& step) {
+        const double start = Now();
+        for (int i = 0; i < calls; ++i) step(i);
+        std::printf("  %-34s %8.1f us\n", name, (Now() - start) / calls * 1e6);
+    };
+    std::printf("progress steps, per call\n");
+    std::wstring text;
+    perCall("progress text, no measuring", [&](int i) { counters.files = i; text = BuildProgressText(counters, path, {}); });
+    perCall("progress text, measured", [&](int i) { counters.files = i; text = BuildProgressText(counters, path, view); });
+    perCall("text width (one measurement)", [&](int) { view.textWidth(path); });
+    perCall("panel text set", [&](int i) { window.SetText(path + std::to_wstring(i)); });
+    perCall("Escape key polled", [&](int) { GetAsyncKeyState(VK_ESCAPE); });
+    perCall("pending messages processed", [&](int) { ProcessPendingMessages(); });
+    perCall("panel text set + messages", [&](int i) {
+        window.SetText(path + std::to_wstring(i));
+        ProcessPendingMessages();
+    });
+}
+
 bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
@@ -262,6 +287,7 @@ int wmain(int argc, wchar_t** argv) {
     GenerateLargeTree(root + L"\\large", settings);
 
     StatusWindow window;
+    if (settings.breakdown) MeasureSteps(window);
     Measure("small files", root + L"\\small", root + L"\\target", settings, window);
     Measure("large files", root + L"\\large", root + L"\\target", settings, window);
     RemoveTree(root);
