@@ -85,21 +85,19 @@ public:
           targetIsNew_(targetIsNew) {}
 
     void Run() {
-        const bool everyFile = MaskTakesEverything(job_.mask);
+        // Folders are entered whatever their names: when the mask would leave
+        // some out, the files are chosen by a listing with the mask and the
+        // folders come from a listing of every entry.
+        const bool filesByName = !MaskTakesEverything(job_.mask) && job_.subfolders;
         std::unordered_set<std::wstring> matching;
-        if (!everyFile) {
-            matching = FilesMatching(*job_.source, snapshot_ + job_.mask);
-            if (matching.empty() && !job_.subfolders) return;
-        }
-        // Folders are entered whatever their names, so the listing takes
-        // every entry whenever the mask would leave some out.
-        auto listing = job_.source->List(snapshot_ + (everyFile || !job_.subfolders ? job_.mask : L"*"));
+        if (filesByName) matching = FilesMatching(*job_.source, snapshot_ + job_.mask);
+        auto listing = job_.source->List(snapshot_ + (filesByName ? L"*" : job_.mask));
         if (!listing) return;
         ListingEntry entry;
         while (listing->Next(entry)) {
             if (IsFolder(entry))
                 EnterFolder(entry);
-            else if ((entry.attributes & kVolumeLabelAttribute) == 0 && (everyFile || matching.count(entry.name)))
+            else if ((entry.attributes & kVolumeLabelAttribute) == 0 && (!filesByName || matching.count(entry.name)))
                 CopyEntry(entry);
         }
     }

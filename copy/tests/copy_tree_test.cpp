@@ -149,18 +149,20 @@ TEST_F(CopyTreeTest, JunctionFoldersFollowTheOption) {
     MakeFolder(fx.Source(L"junction"));
     Put(L"junction\\inside.txt", "in");
     Put(L"plain.txt", "p");
-    source.junctionNames = {L"junction"};
+    Put(L"linked.txt", "l");  // a file that is a reparse point is copied either way
+    source.junctionNames = {L"junction", L"linked.txt"};
 
     job.parseJunctions = false;
     Copy();
-    EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}}));
+    EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}, {L"linked.txt", "l"}}));
     EXPECT_EQ(job.counters.dirs, 0);
 
     RemoveTree(fx.Target());
     job.counters = {};
     job.parseJunctions = true;
     Copy();
-    EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}, {L"junction\\", ""}, {L"junction\\inside.txt", "in"}}));
+    EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}, {L"linked.txt", "l"}, {L"junction\\", ""},
+                              {L"junction\\inside.txt", "in"}}));
     EXPECT_EQ(job.counters.dirs, 1);
 }
 
@@ -469,6 +471,22 @@ TEST_F(CopyTreeTest, AbortFromStatusCallbackStopsBeforeTheFile) {
     EXPECT_EQ(source.openListings, 0);
     EXPECT_EQ(job.counters.dirs, 1);
     EXPECT_EQ(Copied(), (Tree{{L"sub\\", ""}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSystemSourceFolders, IdentifiesAFolderWhateverPathLeadsToIt) {
+    TreeFixture fx;
+    MakeFolder(fx.Source(L"a"));
+    MakeFolder(fx.Source(L"b"));
+    const SourceFolders& folders = FileSystemSourceFolders();
+    auto a = folders.Identify(fx.Source(L"a"));
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(folders.Identify(fx.Source(L"A\\")), a);
+    EXPECT_NE(folders.Identify(fx.Source(L"b")), a);
+    EXPECT_FALSE(folders.Identify(fx.Source(L"missing")).has_value());
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ std::unique_ptr<FolderListing> ScriptedSource::List(const std::wstring& pattern)
     std::vector<ListingEntry> entries;
     ListingEntry entry;
     while (real->Next(entry)) {
-        if ((entry.attributes & FILE_ATTRIBUTE_DIRECTORY) && junctionNames.count(entry.name))
+        if (junctionNames.count(entry.name))
             entry.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         entries.push_back(entry);
     }

@@ -46,8 +46,8 @@ public:
     std::deque<Answer> answers;
 };
 
-// The real file system with a fixed listing order (by name), folders shown
-// as junctions by name, folders that are another folder in disguise, extra
+// The real file system with a fixed listing order (by name), entries shown
+// as reparse points by name, folders that are another folder in disguise, extra
 // entries in the top folder, and a count of listings still open.
 class ScriptedSource : public SourceFolders {
 public:

@@ -1,0 +1,232 @@
+// A whole copy job, from shadow copy to report, on the test drive T: with the
+// stand-in snapshot library and tool, and a window stand-in that records what
+// the job showed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/abort.h"
+#include "common/text.h"
+#include "copy/copy_job.h"
+#include "snapshot/snapshot_service.h"
+#include "snapshot/tests/fake_edition.h"
+#include "snaptools/tests/test_support.h"
+#include "win32/message_box.h"
+
+namespace {
+
+std::wstring TempFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"vantorel-job-" + name + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    RemoveFolderContent(folder);
+    return folder;
+}
+
+class RecordingHost : public CopyJobHost {
+public:
+    void ShowStatus(const std::wstring& text) override {
+        events.push_back(L"status: " + text);
+        if (cancelAtStatus && --cancelAtStatus == 0) throw EAbort();
+    }
+    void ShowClosingStatus(const std::wstring& text) override { events.push_back(L"closing: " + text); }
+    ProgressView Progress() override { return {}; }
+    bool BatchMode() const override { return batchMode; }
+    void SetBusyCursor(bool busy) override { events.push_back(busy ? L"cursor: wait" : L"cursor: default"); }
+    void RequestClose() override { events.push_back(L"close"); }
+
+    bool batchMode = false;
+    int cancelAtStatus = 0;  // throw EAbort at this status text (1 = the first)
+    std::vector<std::wstring> events;
+};
+
+class CopyJobTest : public testing::Test {
+protected:
+    void SetUp() override {
+        edition_.nt6OrLater = true;  // the library back end, "snaphelpvista"
+        edition_.nt61OrLater = true;
+        SetSnapshotComponentFolder(FromUnixPath(VANTOREL_STANDIN_DIR));
+        log_ = TempFolder(L"log") + L"standin.log";
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log_.c_str());
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+        SetMessageBoxHandler([this](const MessageBoxArgs& args) {
+            boxes.push_back(args);
+            host.events.push_back(L"box");
+            return boxAnswer;
+        });
+        RemoveFolderContent(L"T:\\");
+        CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
+        RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
+        ASSERT_TRUE(CreateDirectoryW(L"T:\\data", nullptr));
+        ASSERT_TRUE(WriteWholeFile(L"T:\\data\\a.txt", "alpha"));
+        ASSERT_TRUE(CreateDirectoryW(L"T:\\data\\sub", nullptr));
+        ASSERT_TRUE(WriteWholeFile(L"T:\\data\\sub\\b.txt", "beta!"));
+        target = TempFolder(L"target");
+        inputs.sourceFolder = L"T:\\data";
+        inputs.targetFolder = target + L"out";
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        SetSnapshotComponentFolder(L"");
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+    }
+
+    std::vector<std::string> LogLines() {
+        std::string text;
+        ReadWholeFile(log_, &text);
+        return SplitLines(text);
+    }
+    // Every shadow copy made was released again.
+    void ExpectAllReleased(size_t made) {
+        std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), 2 * made);
+        for (size_t i = 0; i < lines.size(); i += 2) {
+            EXPECT_EQ(lines[i].substr(0, 7), "create ");
+            EXPECT_EQ(lines[i + 1], "delete" + lines[i].substr(6));
+        }
+    }
+    std::string Read(const std::wstring& path) {
+        std::string content;
+        EXPECT_TRUE(ReadWholeFile(path, &content)) << WideToUtf8(path);
+        return content;
+    }
+
+    FixedEdition edition_;
+    ScopedEditionOverride useEdition_{edition_};
+    std::wstring log_, target;
+    CopyJobInputs inputs;
+    RecordingHost host;
+    std::vector<MessageBoxArgs> boxes;
+    Answer boxAnswer = Answer::Ok;
+};
+
+TEST_F(CopyJobTest, CopiesThroughTheShadowCopyAndReportsInOrder) {
+    RunCopyJob(inputs, host);
+    EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
+    EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "beta!");
+    ExpectAllReleased(1);
+
+    ASSERT_EQ(host.events.size(), 9u);
+    EXPECT_EQ(host.events[0], L"status: Trying to create a shadow for: T:");
+    EXPECT_EQ(host.events[1].rfind(L"status: Created shadow: \\\\?\\GLOBALROOT\\Device\\", 0), 0u);
+    EXPECT_EQ(host.events[2], L"cursor: wait");
+    EXPECT_EQ(host.events[3], L"status: 0 files, 0 dirs, 0.000 B   Copying: T:\\data\\a.txt");
+    EXPECT_EQ(host.events[4], L"status: 1 files, 1 dirs, 5.000 B   Copying: T:\\data\\sub\\b.txt");
+    EXPECT_EQ(host.events[5], L"closing: Releasing shadow");
+    EXPECT_EQ(host.events[6], L"box");
+    EXPECT_EQ(host.events[7], L"closing: Copied 2 files, 1 dirs, 10.00 B.");
+    EXPECT_EQ(host.events[8], L"cursor: default");
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Copied 2 files, 1 dirs, 10.00 B.");
+    EXPECT_EQ(boxes[0].kind, MessageKind::Information);
+    EXPECT_EQ(boxes[0].buttons, std::vector<Answer>{Answer::Ok});
+    EXPECT_EQ(boxes[0].defaultButton, Answer::Ok);
+    EXPECT_EQ(boxes[0].timeoutSeconds, 5);
+}
+
+TEST_F(CopyJobTest, BatchReportOffersToClose) {
+    host.batchMode = true;
+    for (Answer answer : {Answer::Ok, Answer::Cancel}) {
+        host.events.clear();
+        boxes.clear();
+        boxAnswer = answer;
+        inputs.overwrite = true;  // the second run replaces the first one's files without asking
+        RunCopyJob(inputs, host);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, L"Copied 2 files, 1 dirs, 10.00 B.\rClosing program... (CANCEL to stop)");
+        EXPECT_EQ(boxes[0].buttons, (std::vector<Answer>{Answer::Ok, Answer::Cancel}));
+        EXPECT_EQ(boxes[0].cancelButton, Answer::Cancel);
+        EXPECT_EQ(boxes[0].timeoutSeconds, 5);
+        bool closed = std::find(host.events.begin(), host.events.end(), L"close") != host.events.end();
+        EXPECT_EQ(closed, answer == Answer::Ok);
+    }
+    ExpectAllReleased(2);
+}
+
+TEST_F(CopyJobTest, CancelInTheTreeCopyStillReleasesAndReports) {
+    host.cancelAtStatus = 3;  // the first progress text
+    EXPECT_THROW(RunCopyJob(inputs, host), EAbort);
+    ExpectAllReleased(1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Copied 0 files, 0 dirs, 0.000 B.");
+    EXPECT_EQ(host.events.back(), L"cursor: default");
+    EXPECT_EQ(GetFileAttributesW((target + L"out\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(CopyJobTest, CancelAtTheCreatedReportReleasesTheShadowCopy) {
+    host.cancelAtStatus = 2;
+    EXPECT_THROW(RunCopyJob(inputs, host), EAbort);
+    ExpectAllReleased(1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CopyJobTest, FailedShadowCopyShowsOnlyTheWarning) {
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DoSnapshotSet");
+    RunCopyJob(inputs, host);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+    EXPECT_EQ(host.events, (std::vector<std::wstring>{L"status: Trying to create a shadow for: T:", L"box"}));
+    EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectAllReleased(0);
+}
+
+TEST_F(CopyJobTest, SourceWithoutReadyLocalDriveCopiesNothing) {
+    for (const wchar_t* source : {L"", L"\\\\server\\share\\data", L"Q:\\data", L"data"}) {
+        boxes.clear();
+        host.events.clear();
+        inputs.sourceFolder = source;
+        RunCopyJob(inputs, host);
+        ASSERT_EQ(boxes.size(), 1u) << WideToUtf8(source);
+        EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+        EXPECT_EQ(boxes[0].text, L"Cannot copy from \"" + std::wstring(source) +
+                                     L"\".\rOnly folders on local drives that are ready can be copied from a shadow copy.");
+        EXPECT_EQ(host.events, std::vector<std::wstring>{L"box"});
+    }
+    EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectAllReleased(0);
+}
+
+TEST_F(CopyJobTest, OverwriteOptionsAnswerThePromptsForTheJob) {
+    ASSERT_TRUE(CreateDirectoryW((target + L"out").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(target + L"out\\a.txt", "old"));
+    SetFileAttributesW((target + L"out\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    inputs.overwrite = true;
+    inputs.overwriteReadOnly = true;
+    RunCopyJob(inputs, host);
+    EXPECT_EQ(boxes.size(), 1u) << "only the report";
+    EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
+}
+
+TEST_F(CopyJobTest, PromptsShowTheTargetAsWritten) {
+    ASSERT_TRUE(CreateDirectoryW((target + L"out").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(target + L"out\\a.txt", "old"));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(target.c_str());
+    inputs.targetFolder = L"out";  // relative to the current folder
+    boxAnswer = Answer::No;
+    RunCopyJob(inputs, host);
+    SetCurrentDirectoryW(previous);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, L"Do you want to overwrite:\r   out\\a.txt");
+    EXPECT_EQ(Read(target + L"out\\a.txt"), "old");
+    EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "beta!");
+}
+
+TEST(LongPathTarget, AbsoluteUncAndRelativeTargets) {
+    wchar_t current[MAX_PATH];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
+    std::wstring folder(current, length);
+    if (folder.back() != L'\\') folder += L'\\';
+    EXPECT_EQ(LongPathTarget(L"D:\\Backup"), L"\\\\?\\D:\\Backup");
+    EXPECT_EQ(LongPathTarget(L"D:\\Backup\\"), L"\\\\?\\D:\\Backup\\");
+    EXPECT_EQ(LongPathTarget(L"\\\\server\\share\\x"), L"\\\\?\\UNC\\server\\share\\x");
+    EXPECT_EQ(LongPathTarget(L"\\\\?\\D:\\x"), L"\\\\?\\D:\\x");
+    EXPECT_EQ(LongPathTarget(L"backup"), L"\\\\?\\" + folder + L"backup");
+    EXPECT_EQ(LongPathTarget(L"D:\\a\\..\\b"), L"\\\\?\\D:\\b");
+}
+
+}  // namespace
