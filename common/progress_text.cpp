@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "resources/resource_ids.h"
+
 namespace {
 
 // Decimal digits of a non-negative double, exactly: every finite double is
@@ -145,7 +147,7 @@ std::wstring FormatSignificant(int digits, double value) {
 const std::wstring& ByteSuffix() {
     static const std::wstring suffix = [] {
         wchar_t buffer[64] = {};
-        int length = LoadStringW(GetModuleHandleW(nullptr), kByteSuffixStringId, buffer, ARRAYSIZE(buffer));
+        int length = LoadStringW(GetModuleHandleW(nullptr), IDS_BYTE_SUFFIX, buffer, ARRAYSIZE(buffer));
         return length > 0 ? std::wstring(buffer, static_cast<size_t>(length)) : std::wstring(L"B");
     }();
     return suffix;

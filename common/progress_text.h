@@ -24,7 +24,6 @@ std::wstring FormatSignificant(int digits, double value, const NumberSeparators&
 std::wstring FormatSignificant(int digits, double value);
 
 // The string resource with the byte suffix ("B"); the suffix is localisable.
-inline constexpr unsigned kByteSuffixStringId = 100;  // IDS_BYTE_SUFFIX
 
 // The suffix from this program's resources, or "B" when the resource is absent.
 const std::wstring& ByteSuffix();

@@ -16,8 +16,14 @@ std::wstring WithTrailingBackslash(std::wstring path) {
     return path;
 }
 
-// Texts show target paths without the long-path prefix.
-std::wstring ShownPath(const std::wstring& path) {
+// Texts show target paths as the user wrote the target, or else without the
+// long-path prefix.
+std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path) {
+    if (!job.targetRoot.empty() && !job.shownTargetRoot.empty()) {
+        const std::wstring root = WithTrailingBackslash(job.targetRoot);
+        if (path.compare(0, root.size(), root) == 0)
+            return WithTrailingBackslash(job.shownTargetRoot) + path.substr(root.size());
+    }
     if (path.compare(0, 4, kLongPathPrefix) == 0) return path.substr(4);
     return path;
 }
@@ -146,20 +152,20 @@ private:
 
     Answer AskOverwrite(const std::wstring& name) {
         if (job_.overwriteAnswer == Answer::NoToAll) return Answer::NoToAll;
-        return AskAndRemember(L"Do you want to overwrite:\r   " + ShownPath(target_) + name, job_.overwriteAnswer);
+        return AskAndRemember(L"Do you want to overwrite:\r   " + ShownPath(job_, target_) + name, job_.overwriteAnswer);
     }
 
     Answer AskOverwriteReadOnly(const std::wstring& name) {
         if (job_.readOnlyAnswer == Answer::NoToAll || job_.readOnlyAnswer == Answer::YesToAll)
             return job_.readOnlyAnswer;
-        return AskAndRemember(L"Do you want to overwrite READ-ONLY file:\r   " + ShownPath(target_) + name,
+        return AskAndRemember(L"Do you want to overwrite READ-ONLY file:\r   " + ShownPath(job_, target_) + name,
                               job_.readOnlyAnswer);
     }
 
     void AskAfterCopyError(const std::wstring& name, DWORD error) {
         MessageBoxArgs args;
         args.kind = MessageKind::Error;
-        args.text = L"Could not copy\r" + source_ + name + L"\r   =>\r" + ShownPath(target_) + name +
+        args.text = L"Could not copy\r" + source_ + name + L"\r   =>\r" + ShownPath(job_, target_) + name +
                     L"\rError code: " + std::to_wstring(error);
         args.buttons = {Answer::Cancel, Answer::Ignore, Answer::All};
         args.cancelButton = Answer::Cancel;

@@ -36,7 +36,12 @@ struct TreeCopyJob {
     StatusCallback status;          // receives the progress text before each file; may be empty
     ProgressView progress;
     const SourceFolders* source = &FileSystemSourceFolders();
-    std::set<FolderIdentity> enteredFolders;  // with parseJunctions: never enter a folder twice
+    std::set<FolderIdentity> enteredFolders;
+    // The top target in the form the copy uses (\\?\UNC\server\share\x) and
+    // as the user wrote it (\\server\share\x): prompts show the latter.
+    // Empty: prompts show target paths less the long-path prefix.
+    std::wstring targetRoot;
+    std::wstring shownTargetRoot;  // with parseJunctions: never enter a folder twice
 };
 
 // Copies sourceFolder ("C:\Data", as the user knows it; read through the

@@ -1,5 +1,69 @@
-#include "shell/shadowmain.h"
+// The Copy command: one copy job from the window's fields and boxes, with the
+// status line as its progress display.
+#include <optional>
 
-// The Copy command: runs one copy job from the window's fields and boxes.
-// The copy job fills this in.
-void TForm1::Action_CopyExecute() {}
+#include "common/abort.h"
+#include "common/cancel.h"
+#include "copy/copy_job.h"
+#include "shell/shadowmain.h"
+#include "win32/message_loop.h"
+
+class FormCopyJobHost : public CopyJobHost {
+public:
+    explicit FormCopyJobHost(TForm1& form) : form_(form) {}
+
+    void ShowStatus(const std::wstring& text) override { form_.ShowStatus(text); }
+    void ShowClosingStatus(const std::wstring& text) override {
+        form_.SetStatusText(text);
+        ProcessPendingMessages();
+    }
+    ProgressView Progress() override {
+        return {[this](const std::wstring& text) { return form_.StatusTextWidth(text); },
+                [this] { return form_.StatusPanelWidth(); }};
+    }
+    bool BatchMode() const override { return form_.BatchMode; }
+    void SetBusyCursor(bool busy) override {
+        if (busy)
+            cursor_.emplace();
+        else
+            cursor_.reset();
+    }
+    void RequestClose() override { form_.closeRequested_ = true; }
+
+private:
+    TForm1& form_;
+    std::optional<WaitCursor> cursor_;
+};
+
+void TForm1::ShowStatus(const std::wstring& text) {
+    SetStatusText(text);
+    if (closeRequested_ || UserWantsToCancel(L"")) throw EAbort();
+    ProcessPendingMessages();
+}
+
+void TForm1::Action_CopyExecute() {
+    // Copy given again while a job runs (its status updates let the window
+    // take input) does not start a second job inside the first.
+    if (jobRunning_) return;
+    jobRunning_ = true;
+    closeRequested_ = false;
+    struct JobEnd {
+        TForm1& form;
+        ~JobEnd() {
+            form.jobRunning_ = false;
+            if (form.closeRequested_) PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        }
+    } jobEnd{*this};
+
+    CopyJobInputs inputs;
+    inputs.sourceFolder = TntEdit_FromDir.Text();
+    inputs.mask = TntEdit_FromMask.Text();
+    inputs.targetFolder = TntEdit_ToDir.Text();
+    inputs.parseJunctions = CB_ParseJunctions.Checked();
+    inputs.overwrite = CB_Overwrite.Checked();
+    inputs.overwriteReadOnly = CB_OverwriteRO.Checked();
+    inputs.ignoreErrors = CB_IgnoreErrors.Checked();
+    inputs.subfolders = CB_CopySubs.Checked();
+    FormCopyJobHost host(*this);
+    RunCopyJob(inputs, host);
+}

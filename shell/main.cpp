@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "shell/run_parameter.h"
+#include "snapshot/edition.h"
 #include "shell/shadowmain.h"
 #include "win32/guarded_call.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    InitVersionRecord();
     RunParameter = new TRunParameter(true, 10);  // lives until the process ends
 
     std::unique_ptr<TForm1> form;

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "common/cancel.h"
 #include "resources/resource_ids.h"
 #include "shell/info_text.h"
 #include "win32/child_window.h"
@@ -61,6 +62,7 @@ void TForm1::Show() {
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
     SetFocus(TntEdit_FromDir.Handle());
+    SetActiveForm(Handle());
 }
 
 void TForm1::SetStatusText(const std::wstring& text) {
@@ -157,6 +159,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kMsgApplicationActivated:
             ApplicationEvents1Activate();
             return 0;
+        case WM_CLOSE:
+            // A running job is cancelled first; the window closes once the
+            // job has released its shadow copy.
+            if (jobRunning_) {
+                closeRequested_ = true;
+                return 0;
+            }
+            break;
         case WM_DESTROY:
             if (args_.endProgramOnClose) PostQuitMessage(0);
             return 0;

@@ -91,6 +91,9 @@ public:
     void Action_ExitExecute();
     void Action_CopyExecute();
     void Action_AboutExecute();
+    // The status callback of a copy job: shows the text, lets the user cancel
+    // with Escape, and lets the window handle its pending messages.
+    void ShowStatus(const std::wstring& text);
     void ApplicationEvents1Activate();
     void RunBatchMode();
     // Batch mode from given parameters (parameter 0 is the program) and switches.
@@ -107,6 +110,10 @@ private:
     void BrowseInto(EditField& field, const wchar_t* title);
     void OnCommand(int id);
     RECT JobAreaRect() const;
+
+    friend class FormCopyJobHost;
+    bool jobRunning_ = false;      // one copy job at a time
+    bool closeRequested_ = false;  // closing waits for the running job to stop
 
     TForm1Args args_;
     UniqueGdiObject openFolderPicture_;

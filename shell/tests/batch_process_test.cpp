@@ -41,6 +41,21 @@ HWND MainWindowOf(DWORD processId) {
     return search.found;
 }
 
+// Closes the visible top-level windows of the process other than the main window.
+void CloseBoxesOf(DWORD processId) {
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (owner == static_cast<DWORD>(data) && IsWindowVisible(hwnd) && lstrcmpW(name, kMainWindowClass) != 0)
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        static_cast<LPARAM>(processId));
+}
+
 // The program, started with arguments, closed again at the end of the test.
 class RunningProgram {
 public:
@@ -65,10 +80,13 @@ public:
     bool Exited(DWORD waitMs) const { return WaitForSingleObject(process_.Get(), waitMs) == WAIT_OBJECT_0; }
 
     // Waits (up to a generous limit) until the window exists and `ready` holds.
+    // The copy job's boxes are closed on the way: here the shadow copy cannot
+    // be made, and its warning would wait for an answer.
     HWND WaitForWindow(const std::function<bool(HWND)>& ready) const {
         for (int i = 0; i < 400; ++i) {
             HWND window = MainWindowOf(processId_);
             if (window && ready(window)) return window;
+            CloseBoxesOf(processId_);
             Sleep(50);
         }
         return MainWindowOf(processId_);
