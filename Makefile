@@ -10,8 +10,10 @@ deps:
 build: deps
 	scripts/build.sh
 
+# ARGS is a Windows command line: it reaches the program as written, backslashes
+# and double quotes included.
 run: build
-	scripts/run.sh $(ARGS)
+	VANTOREL_RUN_ARGS='$(subst ','"'"',$(ARGS))' scripts/run.sh
 
 test:
 	scripts/test.sh

@@ -17,3 +17,9 @@ done
 if compgen -G "$dist/win64/snaphelp64*.exe" >/dev/null; then
     cp -f "$dist"/win64/snaphelp64*.exe "$dist/win32/"
 fi
+
+# The package for Windows users: the 32-bit ship folder and the user guide.
+if [ -f "$dist/win32/vantorel.exe" ] && command -v zip >/dev/null; then
+    rm -f "$dist/vantorel-win32.zip"
+    zip -q -j "$dist/vantorel-win32.zip" "$dist"/win32/* docs/USERGUIDE.txt
+fi

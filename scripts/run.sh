@@ -1,19 +1,57 @@
 #!/usr/bin/env bash
 # Starts the 64-bit build of the program under Wine with the given arguments.
-# Without a display it runs inside Xvfb and saves a screenshot every few
-# seconds to build/artifacts/run.png.
+# Wine has no shadow copy service, so the program runs from build/run/program
+# with the test stand-in of the snapshot library beside it: it "snapshots" a
+# drive by copying it under \\?\GLOBALROOT (build/run/shadows). Drive S: is a
+# small sample drive (build/run/drive-s) to copy from.
+# Without a display the program runs inside Xvfb, and a screenshot is saved
+# every few seconds to build/artifacts/run.png.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD/build/run
+mkdir -p "$root/program" "$root/shadows" build/artifacts
+cp -f dist/win64/vantorel.exe "$root/program/"
+cp -f build/win64/standin/snaphelp*.dll build/win64/standin/snaphelp*.exe "$root/program/"
+if [ ! -d "$root/drive-s" ]; then
+    mkdir -p "$root/drive-s/docs"
+    cp -r common copy shell "$root/drive-s/"
+    cp README.md docs/USERGUIDE.txt "$root/drive-s/docs/"
+fi
+
+# The arguments: this script's own, or VANTOREL_RUN_ARGS (from `make run
+# ARGS=...`) split as the program splits a command line: blanks separate,
+# double quotes group, backslashes are plain characters.
+args=("$@")
+if [ $# -eq 0 ] && [ -n "${VANTOREL_RUN_ARGS:-}" ]; then
+    line=$VANTOREL_RUN_ARGS arg="" inside=0 quoted=0
+    for ((i = 0; i < ${#line}; i++)); do
+        c=${line:i:1}
+        if [ "$c" = '"' ]; then
+            quoted=$((1 - quoted)); inside=1
+        elif [ $quoted -eq 0 ] && [[ $c == [[:space:]] ]]; then
+            [ $inside -eq 1 ] && args+=("$arg")
+            arg="" inside=0
+        else
+            arg+=$c inside=1
+        fi
+    done
+    [ $inside -eq 1 ] && args+=("$arg")
+fi
+
 source scripts/wine-session.sh
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/wineprefix}
 headless=""
 [ -z "${DISPLAY:-}" ] && headless=1
 wine_session_start
-mkdir -p build/artifacts
+wine_session_map_test_drive s "$root/drive-s"
+wine_session_map_globalroot "$root/shadows"
+export VANTOREL_STANDIN_LOG="Z:${root//\//\\}\\standin.log"
+
 if [ -n "$headless" ]; then
     ( while sleep 3; do import -window root build/artifacts/run.png 2>/dev/null; done ) &
     shooter=$!
 fi
-"$WINE64" dist/win64/vantorel.exe "$@"
+echo "Vantorel under Wine: copy from drive S: (build/run/drive-s); snapshots are logged in build/run/standin.log"
+"$WINE64" "$root/program/vantorel.exe" "${args[@]}"
 [ -n "$headless" ] && kill "$shooter" 2>/dev/null
 wine_session_stop

@@ -26,6 +26,7 @@ wine_session_start() {
         rm -f "$fifo"
         export DISPLAY=":$number"
     fi
+    mkdir -p "$WINEPREFIX"
     # Start the server first, so Wine's background services do not inherit the
     # test runner's pipes; then let the prefix finish its first-run set-up.
     "$WINESERVER" -p

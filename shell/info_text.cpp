@@ -2,7 +2,7 @@
 
 #include <array>
 
-const wchar_t kAboutText[] = L"Vantorel V2.02 - Copyright (C) 2024 Orrindale Software. All rights reserved.";
+const wchar_t kAboutText[] = L"Vantorel V2.02 - Copyright (C) 2026 Orrindale Software. All rights reserved.";
 
 namespace {
 
