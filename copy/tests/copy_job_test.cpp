@@ -16,15 +16,6 @@
 
 namespace {
 
-std::wstring TempFolder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"vantorel-job-" + name + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    RemoveFolderContent(folder);
-    return folder;
-}
-
 class RecordingHost : public CopyJobHost {
 public:
     void ShowStatus(const std::wstring& text) override {
@@ -48,7 +39,7 @@ protected:
         edition_.nt6OrLater = true;  // the library back end, "snaphelpvista"
         edition_.nt61OrLater = true;
         SetSnapshotComponentFolder(FromUnixPath(VANTOREL_STANDIN_DIR));
-        log_ = TempFolder(L"log") + L"standin.log";
+        log_ = FreshTempFolder(L"job-log") + L"standin.log";
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log_.c_str());
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
         SetMessageBoxHandler([this](const MessageBoxArgs& args) {
@@ -56,14 +47,8 @@ protected:
             host.events.push_back(L"box");
             return boxAnswer;
         });
-        RemoveFolderContent(L"T:\\");
-        CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
-        RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
-        ASSERT_TRUE(CreateDirectoryW(L"T:\\data", nullptr));
-        ASSERT_TRUE(WriteWholeFile(L"T:\\data\\a.txt", "alpha"));
-        ASSERT_TRUE(CreateDirectoryW(L"T:\\data\\sub", nullptr));
-        ASSERT_TRUE(WriteWholeFile(L"T:\\data\\sub\\b.txt", "beta!"));
-        target = TempFolder(L"target");
+        ASSERT_TRUE(ResetStandinDrive("beta!")) << "test drive T: is not mapped: run through ctest";
+        target = FreshTempFolder(L"job-target");
         inputs.sourceFolder = L"T:\\data";
         inputs.targetFolder = target + L"out";
     }
@@ -73,11 +58,7 @@ protected:
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
     }
 
-    std::vector<std::string> LogLines() {
-        std::string text;
-        ReadWholeFile(log_, &text);
-        return SplitLines(text);
-    }
+    std::vector<std::string> LogLines() { return StandinLogLines(log_); }
     // Every shadow copy made was released again.
     void ExpectAllReleased(size_t made) {
         std::vector<std::string> lines = LogLines();

@@ -17,15 +17,6 @@
 namespace {
 
 
-std::wstring TempFolder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"vantorel-service-" + name + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    RemoveFolderContent(folder);
-    return folder;
-}
-
 FixedEdition LibraryEdition() {  // 64-bit program on Vista and later: the library "snaphelpvista"
     FixedEdition edition;
     edition.nt6OrLater = true;
@@ -48,19 +39,13 @@ protected:
         });
         status = [this](const std::wstring& text) { statusTexts.push_back(text); };
         standins = FromUnixPath(VANTOREL_STANDIN_DIR) + L"\\";
-        log = TempFolder(L"log") + L"standin.log";
+        log = FreshTempFolder(L"service-log") + L"standin.log";
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log.c_str());
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
         SetEnvironmentVariableW(L"VANTOREL_FAKE_OUTPUT", nullptr);
         SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", nullptr);
         drive = L"T:\\";
-        RemoveFolderContent(drive);
-        CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
-        RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
-        ASSERT_TRUE(CreateDirectoryW((drive + L"data").c_str(), nullptr));
-        ASSERT_TRUE(WriteWholeFile(drive + L"data\\a.txt", "alpha"));
-        ASSERT_TRUE(CreateDirectoryW((drive + L"data\\sub").c_str(), nullptr));
-        ASSERT_TRUE(WriteWholeFile(drive + L"data\\sub\\b.txt", "beta"));
+        ASSERT_TRUE(ResetStandinDrive("beta")) << "test drive T: is not mapped: run through ctest";
     }
     void TearDown() override {
         SetMessageBoxHandler(nullptr);
@@ -68,15 +53,11 @@ protected:
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
     }
 
-    std::vector<std::string> LogLines() {
-        std::string text;
-        ReadWholeFile(log, &text);
-        return SplitLines(text);
-    }
+    std::vector<std::string> LogLines() { return StandinLogLines(log); }
 
     // A folder holding the report tool under the given tool name.
     std::wstring ReportToolFolder(const std::wstring& toolName, const std::string& output) {
-        std::wstring folder = TempFolder(L"report tool");
+        std::wstring folder = FreshTempFolder(L"service-report tool");
         EXPECT_TRUE(CopyFileW((TestProgramFolder() + L"report_tool.exe").c_str(), (folder + toolName).c_str(), FALSE));
         SetEnvironmentVariableW(L"VANTOREL_FAKE_OUTPUT", Utf8ToWide(output).c_str());
         return folder;
@@ -226,7 +207,7 @@ TEST_F(SnapshotServiceTest, LibraryIsSearchedOnlyUntilLoaded) {
     FixedEdition edition;
     edition.nt52 = true;  // snaphelpserv
     ScopedEditionOverride use(edition);
-    std::wstring empty = TempFolder(L"empty");
+    std::wstring empty = FreshTempFolder(L"service-empty");
     SetSnapshotComponentFolder(empty);
     ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
     EXPECT_EQ(shadow.devicePath, L"ERR");
@@ -255,12 +236,12 @@ TEST_F(SnapshotServiceTest, LibraryIsSearchedOnlyUntilLoaded) {
 TEST_F(SnapshotServiceTest, LibraryIsNotTakenFromTheCurrentFolder) {
     FixedEdition edition;  // snaphelpxp
     ScopedEditionOverride use(edition);
-    std::wstring planted = TempFolder(L"planted");
+    std::wstring planted = FreshTempFolder(L"service-planted");
     ASSERT_TRUE(CopyFileW((standins + L"snaphelpxp.dll").c_str(), (planted + L"snaphelpxp.dll").c_str(), FALSE));
     wchar_t previous[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, previous);
     SetCurrentDirectoryW(planted.c_str());
-    SetSnapshotComponentFolder(TempFolder(L"empty"));
+    SetSnapshotComponentFolder(FreshTempFolder(L"service-empty"));
     ShadowCopy shadow = SnapshotCreate(L"T:");
     SetCurrentDirectoryW(previous);
     EXPECT_EQ(shadow.devicePath, L"ERR");
@@ -272,7 +253,7 @@ TEST_F(SnapshotServiceTest, LibraryIsNotTakenFromTheCurrentFolder) {
 
 TEST_F(SnapshotServiceTest, ToolBuildFollowsTheEdition) {
     struct Case { bool nt61, server; const char* tool; };
-    std::wstring empty = TempFolder(L"empty");
+    std::wstring empty = FreshTempFolder(L"service-empty");
     SetSnapshotComponentFolder(empty);
     for (Case c : {Case{false, false, "snaphelp64.exe"}, Case{true, false, "snaphelp642008.exe"},
                    Case{true, true, "snaphelp642008r2.exe"}}) {
@@ -312,7 +293,7 @@ TEST_F(SnapshotServiceTest, ToolPathIsQuotedAndVolumeTextPassedAsWritten) {
     ScopedEditionOverride use(edition);
     std::wstring folder = ReportToolFolder(L"snaphelp642008.exe",
                                            "* SNAPSHOT ID = {x}\r\nShadow copy device name: \\\\?\\GLOBALROOT\\Device\\S1\r\n");
-    std::wstring commandLog = TempFolder(L"log") + L"command-line.txt";
+    std::wstring commandLog = FreshTempFolder(L"service-log") + L"command-line.txt";
     SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
     SetSnapshotComponentFolder(folder);
     ShadowCopy shadow = CreateShadow(L"cd\\x", status);  // relative: C: is ready, the volume text is "cd"
@@ -341,7 +322,7 @@ TEST_F(SnapshotServiceTest, ToolReportWithoutDeviceNameFails) {
 TEST_F(SnapshotServiceTest, ToolThatCannotStart) {
     FixedEdition edition = ToolEdition();
     ScopedEditionOverride use(edition);
-    std::wstring folder = TempFolder(L"broken tool");
+    std::wstring folder = FreshTempFolder(L"service-broken tool");
     ASSERT_TRUE(WriteWholeFile(folder + L"snaphelp642008.exe", "not a program"));
     SetSnapshotComponentFolder(folder);
     EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR");
@@ -352,7 +333,7 @@ TEST_F(SnapshotServiceTest, ToolThatCannotStart) {
 TEST_F(SnapshotServiceTest, ToolReleaseNeedsTheConfirmationOfItsOwnId) {
     FixedEdition edition = ToolEdition();
     ScopedEditionOverride use(edition);
-    std::wstring commandLog = TempFolder(L"log") + L"command-line.txt";
+    std::wstring commandLog = FreshTempFolder(L"service-log") + L"command-line.txt";
     SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
     std::wstring folder = ReportToolFolder(L"snaphelp64.exe", "Deleting shadow copy {other}\r\n");
     SetSnapshotComponentFolder(folder);
@@ -396,7 +377,7 @@ TEST_F(SnapshotServiceTest, TreeCopiedThroughEachBackEnd) {
         // Changed after the shadow copy was made: the copy shows the old content.
         ASSERT_TRUE(WriteWholeFile(drive + L"data\\a.txt", "changed"));
 
-        std::wstring target = TempFolder(L"target");
+        std::wstring target = FreshTempFolder(L"service-target");
         TreeCopyJob job;
         job.devicePath = shadow.devicePath;
         CopyTree(job, L"T:\\data\\", L"\\\\?\\" + target + L"out", false);

@@ -166,3 +166,27 @@ bool ReadPeExports(const std::wstring& path, PeExports* exports, std::string* er
     }
     return true;
 }
+
+std::wstring FreshTempFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"vantorel-" + name + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    RemoveFolderContent(folder);
+    return folder;
+}
+
+bool ResetStandinDrive(const std::string& subContent) {
+    if (GetFileAttributesW(L"T:\\") == INVALID_FILE_ATTRIBUTES) return false;
+    RemoveFolderContent(L"T:\\");
+    CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
+    RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
+    return CreateDirectoryW(L"T:\\data", nullptr) && WriteWholeFile(L"T:\\data\\a.txt", "alpha") &&
+           CreateDirectoryW(L"T:\\data\\sub", nullptr) && WriteWholeFile(L"T:\\data\\sub\\b.txt", subContent);
+}
+
+std::vector<std::string> StandinLogLines(const std::wstring& log) {
+    std::string text;
+    ReadWholeFile(log, &text);
+    return SplitLines(text);
+}

@@ -27,3 +27,15 @@ struct PeExports {
     std::vector<std::string> names;
 };
 bool ReadPeExports(const std::wstring& path, PeExports* exports, std::string* error);
+
+// A fresh, empty folder in the temp folder, with a trailing backslash.
+std::wstring FreshTempFolder(const std::wstring& name);
+
+// For tests against the stand-ins on the test drive T: (ctest fixture
+// "vantorel_snapshot_links"): empties T:\ and the stand-ins' shadow folder,
+// then makes T:\data\a.txt ("alpha") and T:\data\sub\b.txt (subContent).
+// Returns false when the drive is not there.
+bool ResetStandinDrive(const std::string& subContent);
+
+// The stand-ins' log as lines; `log` is the file VANTOREL_STANDIN_LOG names.
+std::vector<std::string> StandinLogLines(const std::wstring& log);
