@@ -41,17 +41,6 @@ bool IsTopLevelText(const std::wstring& path) {
     return path.find(L'\\') == std::wstring::npos && path.size() > 4 && path.substr(path.size() - 4) == L".txt";
 }
 
-std::wstring TempFolder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"vantorel-e2e\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    folder += name + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    RemoveFolderContent(folder);
-    return folder;
-}
-
 std::wstring Environment(const wchar_t* name) {
     wchar_t buffer[512];
     DWORD length = GetEnvironmentVariableW(name, buffer, ARRAYSIZE(buffer));
@@ -107,6 +96,12 @@ int IndexOf(const std::vector<std::wstring>& texts, const std::wstring& start) {
     return -1;
 }
 
+int IndexContaining(const std::vector<std::wstring>& texts, const std::wstring& part) {
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i].find(part) != std::wstring::npos) return static_cast<int>(i);
+    return -1;
+}
+
 std::string Joined(const std::vector<std::wstring>& texts) {
     std::string all;
     for (const std::wstring& text : texts) all += "  [" + WideToUtf8(text) + "]\n";
@@ -119,7 +114,7 @@ class EndToEndTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The program looks for the snapshot library in its own folder.
-        std::wstring folder = TempFolder(L"program");
+        std::wstring folder = FreshTempFolder(L"e2e-program");
         programPath_ = folder + L"vantorel.exe";
         CopyFileW(WindowsPathOf(VANTOREL_EXE).c_str(), programPath_.c_str(), FALSE);
         CopyFileW((WindowsPathOf(VANTOREL_STANDIN_DIR) + L"\\snaphelpvista.dll").c_str(),
@@ -132,7 +127,7 @@ protected:
         drive_ = letter.substr(0, 1) + L":";
         ASSERT_NE(GetFileAttributesW(programPath_.c_str()), INVALID_FILE_ATTRIBUTES) << "program not copied";
 
-        log_ = TempFolder(L"log") + L"standin.log";
+        log_ = FreshTempFolder(L"e2e-log") + L"standin.log";
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log_.c_str());
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
         RemoveFolderContent(drive_ + L"\\");
@@ -154,7 +149,7 @@ protected:
             std::string content(kBulkFileSize, static_cast<char>('a' + i % 26));
             ASSERT_TRUE(WriteWholeFile(bulk_ + L"file" + std::to_wstring(1000 + i) + L".bin", content));
         }
-        target_ = TempFolder(L"Ziel-цель") + L"out";
+        target_ = FreshTempFolder(L"e2e-Ziel-цель") + L"out";
     }
 
     void TearDown() override {
@@ -169,15 +164,11 @@ protected:
         for (const auto& [snapshot, count] : made) EXPECT_EQ(count, 0) << "not released: " << snapshot;
         EXPECT_EQ(open, 0);
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
-        if (FolderExists(drive_ + L"\\data")) RemoveFolderContent(drive_ + L"\\");
+        if (!drive_.empty()) RemoveFolderContent(drive_ + L"\\");  // never the current drive's root
         RemoveFolderContent(kDevicePrefix);
     }
 
-    std::vector<std::string> LogLines() const {
-        std::string text;
-        ReadWholeFile(log_, &text);
-        return SplitLines(text);
-    }
+    std::vector<std::string> LogLines() const { return StandinLogLines(log_); }
     int SnapshotsMade() const {
         int made = 0;
         for (const std::string& line : LogLines()) made += line.rfind("create library " + WideToUtf8(drive_), 0) == 0;
@@ -261,6 +252,8 @@ TEST_P(CopySwitchesTest, CopiesTheTreeReportsAndClosesOnOk) {
                                 L" dirs, " + SmallByteSize(bytes) + L".";
     EXPECT_EQ(box.Caption(), L"Information");
     EXPECT_EQ(box.Text(), report + L"\rClosing program... (CANCEL to stop)");
+    // The report comes after the release and before the report line.
+    EXPECT_EQ(WindowTextOf(GetDlgItem(window, kIdStatus)), L"Releasing shadow");
     EXPECT_TRUE(box.HasButton(Answer::Ok));
     EXPECT_TRUE(box.HasButton(Answer::Cancel));
     EXPECT_EQ(WindowTextOf(window), kBatchModeCaption);
@@ -411,20 +404,27 @@ TEST_F(EscapeTest, AnsweredNoTheCopyGoesOnToTheEnd) {
 
     ProgramBox report = NextBox(program, question.hwnd);
     ASSERT_NE(report.hwnd, nullptr);
+    EXPECT_EQ(WindowTextOf(GetDlgItem(window, kIdStatus)), L"Releasing shadow");
     const std::wstring reportText = L"Copied " + std::to_wstring(kBulkFiles) + L" files, 0 dirs, 300.0 KB.";
     EXPECT_EQ(report.Text(), reportText + L"\rClosing program... (CANCEL to stop)");
     report.Press(Answer::Ok);
     EXPECT_TRUE(program.Exited(15000));
 
+    // Each text that stands for longer than a moment was seen, in the job's order.
     std::vector<std::wstring> texts = status.Texts();
-    int previous = -1;
-    for (const std::wstring& start : {L"Trying to create a shadow for: " + drive_, std::wstring(L"Created shadow: "),
-                                      std::wstring(L"0 files, 0 dirs, 0.000 B   Copying: "),
-                                      std::wstring(L"Releasing shadow"), reportText}) {
-        int at = IndexOf(texts, start);
-        EXPECT_GT(at, previous) << WideToUtf8(start) << " missing or out of order\n" << Joined(texts);
-        previous = std::max(previous, at);
+    const int trying = IndexOf(texts, L"Trying to create a shadow for: " + drive_);
+    const int created = IndexOf(texts, L"Created shadow: ");  // may be too short to see
+    const int copying = IndexContaining(texts, L"   Copying: " + bulk_);
+    const int releasing = IndexOf(texts, L"Releasing shadow");
+    const int reported = IndexOf(texts, reportText);
+    EXPECT_GE(trying, 0) << Joined(texts);
+    if (created >= 0) {
+        EXPECT_LT(trying, created) << Joined(texts);
+        EXPECT_LT(created, copying) << Joined(texts);
     }
+    EXPECT_LT(trying, copying) << Joined(texts);
+    EXPECT_LT(copying, releasing) << Joined(texts);
+    EXPECT_LT(releasing, reported) << Joined(texts);
     EXPECT_EQ(texts.back(), reportText);
     std::map<std::wstring, std::string> copied = TreeOf(target_ + L"\\");
     EXPECT_EQ(copied, TreeOf(bulk_));
