@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "common/abort.h"
+#include "common/cancel.h"
 #include "copy/copy_tree.h"
 #include "win32/handles.h"
+#include "win32/label.h"
 #include "win32/message_loop.h"
 
 namespace {
@@ -106,7 +109,8 @@ void BareCopy(const std::wstring& source, const std::wstring& target, int64_t& f
     } while (FindNextFileW(find.Get(), &data));
 }
 
-// A main window with a status panel, as the program shows it.
+// A main window with a status panel, as the program shows it: the same
+// label and the same steps as the main window's ShowStatus.
 class StatusWindow {
 public:
     StatusWindow() {
@@ -117,55 +121,43 @@ public:
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         windowClass.lpszClassName = L"VantorelCopyBench";
         RegisterClassW(&windowClass);
-        window_ = CreateWindowW(L"VantorelCopyBench", L"Copy benchmark", WS_OVERLAPPEDWINDOW, 50, 50, 640, 200,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        panel_ = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 140,
-                               600, 20, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
-        NONCLIENTMETRICSW metrics = {};
-        metrics.cbSize = sizeof metrics;
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-        font_.Reset(CreateFontIndirectW(&metrics.lfMessageFont));
-        SendMessageW(panel_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), TRUE);
-        canvas_ = GetDC(window_);
-        SelectObject(canvas_, font_.Get());
+        window_ = CreateWindowW(L"VantorelCopyBench", L"Copy benchmark", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50,
+                                50, 640, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        panel_ = Label(window_, LabelArgs{1, L"", false, true});
+        MoveWindow(panel_.Handle(), 0, 140, 600, 18, TRUE);
         ShowWindow(window_, SW_SHOWNORMAL);
+        SetForegroundWindow(window_);
+        SetActiveForm(window_);
         ProcessPendingMessages();
     }
     ~StatusWindow() {
-        ReleaseDC(window_, canvas_);
+        SetActiveForm(nullptr);
         DestroyWindow(window_);
     }
 
     ProgressView View() {
-        ProgressView view;
-        view.textWidth = [this](const std::wstring& text) {
-            SIZE size = {};
-            GetTextExtentPoint32W(canvas_, text.c_str(), static_cast<int>(text.size()), &size);
-            return static_cast<int>(size.cx);
-        };
-        view.panelWidth = [this] {
-            RECT rect;
-            GetClientRect(panel_, &rect);
-            return static_cast<int>(rect.right - rect.left);
-        };
+        return {[this](const std::wstring& text) { return panel_.TextWidth(text); }, [this] { return panel_.Width(); },
+                [this] { panel_.LetNextTextWait(); }};
+    }
+    // Every text painted at once, as before the paced status line.
+    ProgressView ViewPaintingAll() {
+        ProgressView view = View();
+        view.quickCopyNext = nullptr;
         return view;
     }
 
-    void SetText(const std::wstring& text) { SetWindowTextW(panel_, text.c_str()); }
+    Label& Panel() { return panel_; }
 
-    // What the job's status callback does: show, poll Escape, keep the window alive.
+    // What the main window's ShowStatus does: show, poll Escape, keep the window alive.
     void Show(const std::wstring& text) {
-        SetText(text);
-        if (GetAsyncKeyState(VK_ESCAPE) < 0) escapeSeen_ = true;
+        panel_.ShowText(text);
+        if (UserWantsToCancel(L"")) throw EAbort();
         ProcessPendingMessages();
     }
 
 private:
     HWND window_ = nullptr;
-    HWND panel_ = nullptr;
-    HDC canvas_ = nullptr;
-    UniqueGdiObject font_;
-    bool escapeSeen_ = false;
+    Label panel_;
 };
 
 struct Timing {
@@ -185,13 +177,13 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
     // The drive itself stands in for its snapshot.
     const std::wstring shown = source.substr(4);  // "C:\...", as the user knows it
     const std::wstring device = source.substr(0, 6);  // "\\?\C:"
-    auto treeCopy = [&](StatusCallback status) {
+    auto treeCopy = [&](StatusCallback status, bool paced = true) {
         TreeCopyJob job;
         job.devicePath = device;
         job.overwriteAnswer = Answer::YesToAll;
         job.readOnlyAnswer = Answer::YesToAll;
         job.status = std::move(status);
-        if (job.status) job.progress = window.View();
+        if (job.status) job.progress = paced ? window.View() : window.ViewPaintingAll();
         CopyTree(job, shown, target, true);
         return job.counters.files;
     };
@@ -202,7 +194,13 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
     if (settings.breakdown) {
         // Where the progress path spends its time, one step added at a time.
         ways.push_back({{"  + progress text built"}, [&] { treeCopy([](const std::wstring&) {}); }});
-        ways.push_back({{"  + panel text set"}, [&] { treeCopy([&](const std::wstring& t) { window.SetText(t); }); }});
+        ways.push_back({{"  + text set, painted each"}, [&] {
+            treeCopy([&](const std::wstring& t) { window.Panel().ShowText(t); }, false);
+        }});
+        ways.push_back({{"  + text set, paced"}, [&] { treeCopy([&](const std::wstring& t) { window.Panel().ShowText(t); }); }});
+        ways.push_back({{"full, every text painted"}, [&] {
+            treeCopy([&](const std::wstring& t) { window.Show(t); }, false);
+        }});
     }
     ways.push_back({{"CopyTree, full progress"}, [&] { treeCopy([&](const std::wstring& t) { window.Show(t); }); }});
 
@@ -232,12 +230,25 @@ void MeasureSteps(StatusWindow& window) {
     perCall("progress text, no measuring", [&](int i) { counters.files = i; text = BuildProgressText(counters, path, {}); });
     perCall("progress text, measured", [&](int i) { counters.files = i; text = BuildProgressText(counters, path, view); });
     perCall("text width (one measurement)", [&](int) { view.textWidth(path); });
-    perCall("panel text set", [&](int i) { window.SetText(path + std::to_wstring(i)); });
-    perCall("Escape key polled", [&](int) { GetAsyncKeyState(VK_ESCAPE); });
+    HWND panel = window.Panel().Handle();
+    perCall("window text stored (no paint)", [&](int i) {
+        const std::wstring t = path + std::to_wstring(i);
+        DefWindowProcW(panel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    });
+    perCall("SetWindowTextW on the static", [&](int i) { SetWindowTextW(panel, (path + std::to_wstring(i)).c_str()); });
+    perCall("text set + painted at once", [&](int i) { window.Panel().ShowText(path + std::to_wstring(i)); });
+    perCall("text set, paced", [&](int i) {
+        window.Panel().LetNextTextWait();
+        window.Panel().ShowText(path + std::to_wstring(i));
+    });
+    perCall("Escape key polled (GetAsyncKeyState)", [&](int) { GetAsyncKeyState(VK_ESCAPE); });
+    perCall("UserWantsToCancel", [&](int) { UserWantsToCancel(L""); });
+    perCall("queue status asked", [&](int) { GetQueueStatus(QS_ALLINPUT); });
     perCall("pending messages processed", [&](int) { ProcessPendingMessages(); });
-    perCall("panel text set + messages", [&](int i) {
-        window.SetText(path + std::to_wstring(i));
-        ProcessPendingMessages();
+    perCall("ShowStatus, painted each", [&](int i) { window.Show(path + std::to_wstring(i)); });
+    perCall("ShowStatus, paced", [&](int i) {
+        window.Panel().LetNextTextWait();
+        window.Show(path + std::to_wstring(i));
     });
 }
 

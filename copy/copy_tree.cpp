@@ -138,7 +138,10 @@ private:
             SetFileAttributesW(targetFile.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
         }
 
-        if (job_.status) job_.status(BuildProgressText(job_.counters, source_ + entry.name, job_.progress));
+        if (job_.status) {
+            if (entry.size < kQuickCopyBytes && job_.progress.quickCopyNext) job_.progress.quickCopyNext();
+            job_.status(BuildProgressText(job_.counters, source_ + entry.name, job_.progress));
+        }
 
         const std::wstring sourceFile = snapshot_ + entry.name;
         const DWORD error = exists ? ReplaceFileByCopy(sourceFile, targetFile) : CopyNewFile(sourceFile, targetFile);

@@ -21,7 +21,14 @@ struct CopyCounters {
 struct ProgressView {
     std::function<int(const std::wstring&)> textWidth;
     std::function<int()> panelWidth;
+    // Called just before the progress text of a file whose copy ends within a
+    // screen frame: the window may show that text up to a frame late. May be empty.
+    std::function<void()> quickCopyNext;
 };
+
+// Copies below this listed size end within a frame (16 ms) on any disk that
+// writes 16 MB/s or more; the text of a larger file is shown before its copy starts.
+constexpr int64_t kQuickCopyBytes = 256 * 1024;
 
 // Everything one copy job shares across the whole descent. The job's owner
 // keeps it and reads the counters and answers afterwards, also after a cancel.

@@ -19,7 +19,8 @@ public:
     }
     ProgressView Progress() override {
         return {[this](const std::wstring& text) { return form_.StatusTextWidth(text); },
-                [this] { return form_.StatusPanelWidth(); }};
+                [this] { return form_.StatusPanelWidth(); },
+                [this] { form_.TntPanel_Status.LetNextTextWait(); }};
     }
     bool BatchMode() const override { return form_.BatchMode; }
     void SetBusyCursor(bool busy) override {
@@ -36,7 +37,8 @@ private:
 };
 
 void TForm1::ShowStatus(const std::wstring& text) {
-    SetStatusText(text);
+    // Painted now, except the text of a quick copy, which may wait for the frame.
+    TntPanel_Status.ShowText(text);
     if (closeRequested_ || UserWantsToCancel(L"")) throw EAbort();
     ProcessPendingMessages();
 }
