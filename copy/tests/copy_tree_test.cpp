@@ -462,6 +462,45 @@ TEST_F(CopyTreeTest, ProgressPathIsShortenedToTheRoomOnThePanel) {
     EXPECT_EQ(measured.front(), prefix);
 }
 
+// The window may show the text of a quick copy up to a frame late; the text
+// of any larger file must be told at once, before its copy starts.
+TEST_F(CopyTreeTest, QuickCopyHintPrecedesTheTextsOfSmallFilesOnly) {
+    Put(L"empty.txt", "");
+    Put(L"just below.bin", std::string(kQuickCopyBytes - 1, 'q'));
+    Put(L"at the limit.bin", std::string(kQuickCopyBytes, 'l'));
+    Put(L"large.bin", std::string(kQuickCopyBytes * 2, 'L'));
+    std::vector<std::wstring> events;
+    job.progress.quickCopyNext = [&] { events.push_back(L"quick"); };
+    job.status = [&](const std::wstring& text) { events.push_back(text.substr(text.rfind(L'\\') + 1)); };
+
+    Copy();
+
+    std::map<std::wstring, bool> hinted;  // file name: the hint came just before its text
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i] == L"quick") {
+            ASSERT_LT(i + 1, events.size());
+            ASSERT_NE(events[i + 1], L"quick");
+            continue;
+        }
+        hinted[events[i]] = i > 0 && events[i - 1] == L"quick";
+    }
+    const std::map<std::wstring, bool> expected{
+        {L"empty.txt", true}, {L"just below.bin", true}, {L"at the limit.bin", false}, {L"large.bin", false}};
+    EXPECT_EQ(hinted, expected);
+    EXPECT_EQ(job.counters.files, 4);
+}
+
+TEST_F(CopyTreeTest, NoHintWithoutStatusCallback) {
+    Put(L"a.txt", "a");
+    int hints = 0;
+    job.progress.quickCopyNext = [&] { ++hints; };
+
+    Copy();
+
+    EXPECT_EQ(hints, 0);
+    EXPECT_EQ(job.counters.files, 1);
+}
+
 TEST_F(CopyTreeTest, AbortFromStatusCallbackStopsBeforeTheFile) {
     MakeFolder(fx.Source(L"sub"));
     Put(L"sub\\a.txt", "a");

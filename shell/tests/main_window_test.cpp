@@ -421,4 +421,96 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// --- the status line during a copy: texts of quick copies wait for the frame ---
+
+uint64_t g_fakeMicroseconds = 0;
+uint64_t FakeClock() { return g_fakeMicroseconds; }
+
+class StatusLineTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        form->Show();
+        PumpMessages(5);
+        g_fakeMicroseconds = 5000000;
+        form->TntPanel_Status.SetPaintClock(FakeClock);
+    }
+    HWND Panel() const { return form->TntPanel_Status.Handle(); }
+    // What the screen shows: the control's own text, with nothing left to paint.
+    std::wstring OnScreen() const {
+        EXPECT_FALSE(GetUpdateRect(Panel(), nullptr, FALSE));
+        return TextOf(Panel());
+    }
+    // As the copy job shows the text of a small file.
+    void QuickFileStatus(const std::wstring& text) {
+        form->TntPanel_Status.LetNextTextWait();
+        form->ShowStatus(text);
+    }
+    // Dispatches messages, as a prompt's loop would, until the status line's
+    // timer has been handled.
+    bool PumpUntilStatusTimer() {
+        for (int round = 0; round < 400; ++round) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                if (msg.message == WM_TIMER && msg.hwnd == Panel()) return true;
+            }
+            Sleep(5);
+        }
+        return false;
+    }
+};
+
+TEST_F(StatusLineTest, QuickTextsWaitForTheFrameOthersArePaintedAtOnce) {
+    form->ShowStatus(L"Trying to create a shadow for: C:\\");
+    EXPECT_EQ(OnScreen(), L"Trying to create a shadow for: C:\\");
+
+    QuickFileStatus(L"file 1");  // within the frame of the last paint
+    QuickFileStatus(L"file 2");
+    EXPECT_EQ(OnScreen(), L"Trying to create a shadow for: C:\\");
+    EXPECT_EQ(form->TntPanel_Status.Text(), L"file 2");
+
+    g_fakeMicroseconds += PaintPacer::kFrameMicroseconds;
+    QuickFileStatus(L"file 3");
+    EXPECT_EQ(OnScreen(), L"file 3");
+
+    QuickFileStatus(L"file 4");
+    EXPECT_EQ(OnScreen(), L"file 3");
+    // A large file's text comes without the hint: on screen before its copy.
+    form->ShowStatus(L"large file");
+    EXPECT_EQ(OnScreen(), L"large file");
+    // The hint holds for one text only.
+    form->TntPanel_Status.LetNextTextWait();
+    form->ShowStatus(L"quick");
+    form->ShowStatus(L"large again");
+    EXPECT_EQ(OnScreen(), L"large again");
+}
+
+TEST_F(StatusLineTest, WaitingTextIsPaintedWhenNoNewerTextComes) {
+    QuickFileStatus(L"file 1");  // the first text is painted
+    EXPECT_EQ(OnScreen(), L"file 1");
+    QuickFileStatus(L"file 2");
+    QuickFileStatus(L"file 3");
+    EXPECT_EQ(OnScreen(), L"file 1");
+
+    // An overwrite prompt, say: its message loop paints the latest text.
+    ASSERT_TRUE(PumpUntilStatusTimer());
+    PumpMessages(2);
+    EXPECT_EQ(OnScreen(), L"file 3");
+}
+
+TEST_F(StatusLineTest, ClosingTextReplacesAWaitingText) {
+    QuickFileStatus(L"file 1");
+    QuickFileStatus(L"file 2");
+    form->SetStatusText(L"Releasing shadow");
+    EXPECT_EQ(OnScreen(), L"Releasing shadow");
+
+    // The waiting text's timer comes too late to bring it back.
+    ASSERT_TRUE(PumpUntilStatusTimer());
+    PumpMessages(2);
+    EXPECT_EQ(OnScreen(), L"Releasing shadow");
+    EXPECT_EQ(form->TntPanel_Status.Text(), L"Releasing shadow");
+}
+
 }  // namespace
