@@ -77,7 +77,7 @@ std::map<std::wstring, std::string> TreeOf(const std::wstring& folder, const std
     return tree;
 }
 
-// "1234" as the report writes sizes below 1000 bytes.
+// A size from 100 to 999 bytes as the report writes it: "201.0 B".
 std::wstring SmallByteSize(size_t bytes) { return std::to_wstring(bytes) + L".0 B"; }
 
 struct ReportCounts {
@@ -117,8 +117,12 @@ protected:
         std::wstring folder = FreshTempFolder(L"e2e-program");
         programPath_ = folder + L"vantorel.exe";
         CopyFileW(WindowsPathOf(VANTOREL_EXE).c_str(), programPath_.c_str(), FALSE);
-        CopyFileW((WindowsPathOf(VANTOREL_STANDIN_DIR) + L"\\snaphelpvista.dll").c_str(),
-                  (folder + L"snaphelpvista.dll").c_str(), FALSE);
+        CopyFileW((WindowsPathOf(VANTOREL_STANDIN_DIR) + L"\\snaphelpvista.dll").c_str(), LibraryPath().c_str(), FALSE);
+    }
+    // Under Wine the 64-bit program runs on a 6.1 workstation, not under
+    // WOW64: it uses this library and no other.
+    static std::wstring LibraryPath() {
+        return programPath_.substr(0, programPath_.find_last_of(L'\\') + 1) + L"snaphelpvista.dll";
     }
 
     void SetUp() override {
@@ -126,6 +130,7 @@ protected:
         ASSERT_FALSE(letter.empty()) << "VANTOREL_TEST_DRIVE is not set: run through ctest";
         drive_ = letter.substr(0, 1) + L":";
         ASSERT_NE(GetFileAttributesW(programPath_.c_str()), INVALID_FILE_ATTRIBUTES) << "program not copied";
+        ASSERT_NE(GetFileAttributesW(LibraryPath().c_str()), INVALID_FILE_ATTRIBUTES) << "library not copied";
 
         log_ = FreshTempFolder(L"e2e-log") + L"standin.log";
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log_.c_str());
@@ -155,20 +160,19 @@ protected:
     void TearDown() override {
         // Whatever happened, every shadow copy made has been released again.
         std::vector<std::string> lines = LogLines();
-        int open = 0;
-        std::map<std::string, int> made;
+        std::map<std::string, int> open;
         for (const std::string& line : lines) {
-            if (line.rfind("create ", 0) == 0) ++made[line.substr(7)], ++open;
-            if (line.rfind("delete ", 0) == 0) --made[line.substr(7)], --open;
+            if (line.rfind("create ", 0) == 0) ++open[line.substr(7)];
+            if (line.rfind("delete ", 0) == 0) --open[line.substr(7)];
         }
-        for (const auto& [snapshot, count] : made) EXPECT_EQ(count, 0) << "not released: " << snapshot;
-        EXPECT_EQ(open, 0);
+        for (const auto& [snapshot, count] : open) EXPECT_EQ(count, 0) << "made and released unequally: " << snapshot;
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
         if (!drive_.empty()) RemoveFolderContent(drive_ + L"\\");  // never the current drive's root
         RemoveFolderContent(kDevicePrefix);
     }
 
     std::vector<std::string> LogLines() const { return StandinLogLines(log_); }
+    // Shadow copies of the test drive made through the library.
     int SnapshotsMade() const {
         int made = 0;
         for (const std::string& line : LogLines()) made += line.rfind("create library " + WideToUtf8(drive_), 0) == 0;
