@@ -1,6 +1,8 @@
 // Measures what the tree copy costs over a bare loop of listing and file
 // copy, once without status and once with the whole progress path of the
-// main window (text, shortening, status panel, pending messages).
+// main window (text, shortening, status panel with its paced painting,
+// Escape poll, pending messages). With --breakdown, the steps one at a time
+// and the same path with every text painted at once.
 //
 //   copy_bench [--small-files N] [--folders N] [--large-files N] [--large-mb N]
 //              [--rounds N] [--dir PATH] [--breakdown 1]
