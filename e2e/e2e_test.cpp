@@ -477,6 +477,37 @@ TEST_F(EscapeTest, AnsweredYesTheJobStopsReleasesAndReportsSoFar) {
     EXPECT_EQ(TreeOf(target_ + L"\\").size(), copied.size()) << "the copy went on after the report";
 }
 
+// --- The window while an interactive job runs ---
+
+TEST_F(EndToEndTest, CopyAgainIsIgnoredAndCloseCancelsReleasesAndCloses) {
+    RunningProgram program(programPath_, L"");
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ReadyForInput(window); }, 20000));
+    SendMessageW(GetDlgItem(window, kIdFromDir), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bulk_.c_str()));
+    SendMessageW(GetDlgItem(window, kIdToDir), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
+    StatusRecorder status(GetDlgItem(window, kIdStatus));
+
+    PostMessageW(window, WM_COMMAND, kIdCopyButton, 0);
+    ASSERT_TRUE(WaitUntil([&] { return status.Last().find(L"   Copying: ") != std::wstring::npos; }, 30000))
+        << Joined(status.Texts());
+    // Copy again (the menu entry) and then the close box, while files are copied.
+    PostMessageW(window, WM_COMMAND, kIdMenuCopy, 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+
+    // The job stops, releases its shadow copy and reports; then the program ends.
+    ProgramBox report = program.WaitForBox();
+    ASSERT_NE(report.hwnd, nullptr) << Joined(status.Texts());
+    EXPECT_EQ(LogLines().size(), 2u) << "one shadow copy, made and released";
+    const ReportCounts counts = CountsOf(report.Text());
+    EXPECT_LT(counts.files, kBulkFiles) << "the copy did not stop";
+    EXPECT_EQ(counts.files, static_cast<int>(TreeOf(target_ + L"\\").size()));
+    report.Press(Answer::Ok);
+    EXPECT_TRUE(program.Exited(15000)) << "the program did not close after the job";
+    EXPECT_EQ(SnapshotsMade(), 1) << "a second job was started";
+}
+
 // --- No shadow copy ---
 
 TEST_F(EndToEndTest, ASnapshotThatCannotBeMadeOnlyWarns) {
