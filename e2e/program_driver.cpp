@@ -1,15 +1,14 @@
 #include "e2e/program_driver.h"
 
 #include "shell/shadowmain.h"
+#include "win32/message_dialog.h"
 
 namespace {
 
-// How the program's message box is built (win32/message_dialog.cpp): its
-// class, the ids of its text and countdown lines, and button id = base + answer.
-constexpr wchar_t kBoxClass[] = L"VantorelMessageDialog";
-constexpr int kBoxTextId = 20;
-constexpr int kBoxCountdownId = 22;
-constexpr int kBoxButtonIdBase = 100;
+constexpr const wchar_t* kBoxClass = kMessageDialogClass;
+constexpr int kBoxTextId = kMessageDialogTextId;
+constexpr int kBoxCountdownId = kMessageDialogCountdownId;
+constexpr int kBoxButtonIdBase = kMessageDialogButtonIdBase;
 
 std::vector<HWND> TopWindowsOf(DWORD processId, const wchar_t* className, bool visibleOnly) {
     struct Search {

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"VantorelMessageDialog";
-constexpr int kTextId = 20;
+constexpr const wchar_t* kClassName = kMessageDialogClass;
+constexpr int kTextId = kMessageDialogTextId;
 constexpr int kIconId = 21;
-constexpr int kCountdownId = 22;
+constexpr int kCountdownId = kMessageDialogCountdownId;
 constexpr UINT_PTR kCountdownTimer = 1;
-constexpr int kButtonIdBase = 100;  // button id = base + answer code
+constexpr int kButtonIdBase = kMessageDialogButtonIdBase;
 
 const wchar_t* ButtonCaption(Answer answer) {
     switch (answer) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr wchar_t kDialogClass[] = L"VantorelMessageDialog";
+constexpr const wchar_t* kDialogClass = kMessageDialogClass;
 
 // What the open dialog showed, read from its controls.
 struct Shown {
@@ -162,7 +162,7 @@ TEST(MessageDialogKeys, EnterPressesTheFocusedButtonWhichStartsAtTheDefault) {
 
 // The timed report box: a countdown line below the message, OK at the time-out,
 // and a user who touches the box takes the decision back.
-constexpr int kCountdownId = 22;
+constexpr int kCountdownId = kMessageDialogCountdownId;
 using Clock = std::chrono::steady_clock;
 
 MessageBoxArgs TimedReport(int timeoutSeconds) {
