@@ -19,6 +19,7 @@
 #include "common/abort.h"
 #include "common/cancel.h"
 #include "copy/copy_tree.h"
+#include "win32/file_tree.h"
 #include "win32/handles.h"
 #include "win32/label.h"
 #include "win32/message_loop.h"
@@ -54,24 +55,6 @@ void WriteBytes(const std::wstring& path, size_t size, char fill) {
         if (!WriteFile(file.Get(), block.data(), chunk, &written, nullptr)) break;
         left -= chunk;
     }
-}
-
-void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW data;
-    UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
-    if (find) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring child = path + L"\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(find.Get(), &data));
-    }
-    find.Reset();
-    RemoveDirectoryW(path.c_str());
 }
 
 void GenerateSmallTree(const std::wstring& root, const Settings& settings) {
@@ -168,7 +151,7 @@ struct Timing {
 };
 
 double TimeOnce(const std::function<void()>& copy, const std::wstring& target) {
-    RemoveTree(target);
+    RemoveFolderTree(target);
     const double start = Now();
     copy();
     return Now() - start;
@@ -209,7 +192,7 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
     TimeOnce(ways[0].second, target);  // warm the caches once
     for (int round = 0; round < settings.rounds; ++round)
         for (auto& [timing, copy] : ways) timing.best = std::min(timing.best, TimeOnce(copy, target));
-    RemoveTree(target);
+    RemoveFolderTree(target);
 
     std::printf("%s (%lld files, best of %d)\n", title, static_cast<long long>(bareFiles), settings.rounds);
     for (auto& [timing, copy] : ways)
@@ -291,7 +274,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "--dir must be on a drive with a letter\n");
         return 2;
     }
-    RemoveTree(root);
+    RemoveFolderTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
 
     std::printf("generating %d small files in %d folders, %d large files of %d MB\n", settings.smallFiles,
@@ -303,6 +286,6 @@ int wmain(int argc, wchar_t** argv) {
     if (settings.breakdown) MeasureSteps(window);
     Measure("small files", root + L"\\small", root + L"\\target", settings, window);
     Measure("large files", root + L"\\large", root + L"\\target", settings, window);
-    RemoveTree(root);
+    RemoveFolderTree(root);
     return 0;
 }

@@ -157,7 +157,7 @@ TEST_F(CopyTreeTest, JunctionFoldersFollowTheOption) {
     EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}, {L"linked.txt", "l"}}));
     EXPECT_EQ(job.counters.dirs, 0);
 
-    RemoveTree(fx.Target());
+    RemoveFolderTree(fx.Target());
     job.counters = {};
     job.parseJunctions = true;
     Copy();

@@ -19,12 +19,12 @@ TreeFixture::TreeFixture() {
     static unsigned serial = 0;
     root_ = L"\\\\?\\" + StripSlash(temp) + L"\\vt-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
             std::to_wstring(++serial);
-    RemoveTree(root_);
+    RemoveFolderTree(root_);
     MakeFolder(root_);
     MakeFolder(Source());
 }
 
-TreeFixture::~TreeFixture() { RemoveTree(root_); }
+TreeFixture::~TreeFixture() { RemoveFolderTree(root_); }
 
 std::wstring TreeFixture::Source(const std::wstring& relative) const {
     return root_ + L"\\src" + (relative.empty() ? L"" : L"\\" + relative);
@@ -81,25 +81,6 @@ std::string ReadFileText(const std::wstring& path) {
     DWORD read = 0;
     while (ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
     return content;
-}
-
-void RemoveTree(const std::wstring& path) {
-    WIN32_FIND_DATAW data;
-    UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
-    if (find) {
-        do {
-            std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring child = path + L"\\" + name;
-            SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileW(child.c_str());
-        } while (FindNextFileW(find.Get(), &data));
-    }
-    find.Reset();
-    RemoveDirectoryW(path.c_str());
 }
 
 ScriptedPrompts::ScriptedPrompts(std::deque<Answer> script) : answers(std::move(script)) {

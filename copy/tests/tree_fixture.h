@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copy/copy_tree.h"
+#include "win32/file_tree.h"
 #include "win32/message_box.h"
 
 // A temporary folder with a source tree "src" and a target "dst"; the copy
@@ -34,7 +35,6 @@ private:
 void MakeFolder(const std::wstring& path);
 void WriteFileText(const std::wstring& path, const std::string& content, DWORD attributes = 0);
 std::string ReadFileText(const std::wstring& path);
-void RemoveTree(const std::wstring& path);
 
 // Answers prompts from a script and keeps what they showed; a prompt beyond
 // the script fails the test and answers Cancel.

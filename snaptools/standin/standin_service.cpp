@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "snaptools/shadow_sequence.h"
+#include "win32/file_tree.h"
 #include "win32/handles.h"
 
 namespace {
@@ -76,29 +77,6 @@ HRESULT CopyTree(const std::wstring& from, const std::wstring& to) {
         }
     } while (FindNextFileW(find.Get(), &entry));
     return S_OK;
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    {
-        UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
-        if (find) {
-            do {
-                std::wstring name = entry.cFileName;
-                if (name == L"." || name == L"..") continue;
-                std::wstring path = folder + L"\\" + name;
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                    !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                    RemoveTree(path);
-                else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(path.c_str());
-                else
-                    DeleteFileW(path.c_str());
-            } while (FindNextFileW(find.Get(), &entry));
-        }
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 std::wstring CopyFolder(int number) { return kDeviceFolder + std::wstring(kCopyPrefix) + std::to_wstring(number); }
@@ -238,7 +216,7 @@ private:
         HRESULT hr = CopyTree(volume_, CopyFolder(number_) + L"\\");
         if (SUCCEEDED(hr) && persistent_ && !WriteRecord(snapshotId_, number_, volume_)) hr = LastError();
         if (FAILED(hr)) {
-            RemoveTree(CopyFolder(number_));
+            RemoveFolderTree(CopyFolder(number_));
             return hr;
         }
         created_ = true;
@@ -247,7 +225,7 @@ private:
     }
 
     void Remove() {
-        RemoveTree(CopyFolder(number_));
+        RemoveFolderTree(CopyFolder(number_));
         if (persistent_) DeleteFileW(RecordPath(snapshotId_).c_str());
         created_ = false;
         Log("delete");

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/file_tree.h"  // RemoveFolderContent
+
 // Runs a program with a command line, waits for it and collects its output.
 struct ChildResult {
     bool started = false;
@@ -18,7 +20,6 @@ std::wstring FromUnixPath(const std::string& path);
 
 bool ReadWholeFile(const std::wstring& path, std::string* content);
 bool WriteWholeFile(const std::wstring& path, const std::string& content);
-void RemoveFolderContent(const std::wstring& folder);  // folder ends with a backslash
 std::vector<std::string> SplitLines(const std::string& text);
 
 // The names exported by a PE file, read from its bytes.

@@ -1,0 +1,29 @@
+#include "win32/file_tree.h"
+
+#include <windows.h>
+
+#include "win32/handles.h"
+
+void RemoveFolderContent(const std::wstring& folder) {
+    const std::wstring base = (!folder.empty() && folder.back() == L'\\') ? folder : folder + L'\\';
+    WIN32_FIND_DATAW entry;
+    UniqueFindHandle find(FindFirstFileW((base + L"*").c_str(), &entry));
+    if (!find) return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = base + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileW(path.c_str());
+        else if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            RemoveDirectoryW(path.c_str());
+        else
+            RemoveFolderTree(path);
+    } while (FindNextFileW(find.Get(), &entry));
+}
+
+void RemoveFolderTree(const std::wstring& folder) {
+    RemoveFolderContent(folder);
+    RemoveDirectoryW(folder.c_str());
+}

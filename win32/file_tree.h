@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+// Deletes everything inside `folder` (with or without a trailing backslash);
+// the folder itself stays. Read-only bits are cleared on the way. A folder
+// that is a link (junction, symbolic link) is removed as an entry and never
+// followed, so nothing outside the tree is touched.
+void RemoveFolderContent(const std::wstring& folder);
+
+// RemoveFolderContent, then the folder itself.
+void RemoveFolderTree(const std::wstring& folder);
