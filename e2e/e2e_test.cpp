@@ -3,6 +3,7 @@
 // window and boxes and answers them like a user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -209,6 +210,21 @@ protected:
         }
     }
 
+    // Waits for the program's main window and then for its first box (in a
+    // batch copy of the data folder, the report). `shown` is when it came.
+    void WaitForWindowAndBox(const RunningProgram& program, HWND* window, ProgramBox* box, ULONGLONG* shown) {
+        ASSERT_TRUE(program.Started());
+        *window = program.WaitForMainWindow();
+        ASSERT_NE(*window, nullptr);
+        *box = program.WaitForBox();
+        ASSERT_NE(box->hwnd, nullptr);
+        *shown = GetTickCount64();
+    }
+    // Milliseconds left until `ms` after `since`; 0 once that time has passed.
+    static DWORD MsLeft(ULONGLONG since, ULONGLONG ms) {
+        return static_cast<DWORD>(ms - std::min<ULONGLONG>(ms, GetTickCount64() - since));
+    }
+
     static std::wstring programPath_;
     std::wstring drive_, data_, bulk_, target_, log_;
 };
@@ -303,38 +319,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EndToEndTest, BatchReportClosesTheProgramAfterItsCountdown) {
     RunningProgram program(programPath_, Arguments(data_ + L"*.*", L"/s"));
-    ASSERT_TRUE(program.Started());
-    ASSERT_NE(program.WaitForMainWindow(), nullptr);
-    ProgramBox box = program.WaitForBox();
-    ASSERT_NE(box.hwnd, nullptr);
-    const ULONGLONG shown = GetTickCount64();
+    HWND window = nullptr;
+    ProgramBox box;
+    ULONGLONG shown = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForWindowAndBox(program, &window, &box, &shown));
     EXPECT_TRUE(box.CountdownShown());
     Sleep(300);  // let it paint
     SaveWindowPicture(box.hwnd, L"e2e-batch-report.png");
 
     // Nobody answers: still open well into the countdown, gone after it.
-    const ULONGLONG intoCountdown = 3000 - std::min<ULONGLONG>(3000, GetTickCount64() - shown);
-    EXPECT_FALSE(program.Exited(static_cast<DWORD>(intoCountdown)));
+    EXPECT_FALSE(program.Exited(MsLeft(shown, 3000)));
     EXPECT_TRUE(program.Exited(15000)) << "the report's countdown did not close the program";
     EXPECT_EQ(SnapshotsMade(), 1);
 }
 
 TEST_F(EndToEndTest, CancelInTheBatchReportKeepsTheProgramOpen) {
     RunningProgram program(programPath_, Arguments(data_ + L"*.*", L"/s"));
-    ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForMainWindow();
-    ASSERT_NE(window, nullptr);
-    ProgramBox box = program.WaitForBox();
-    ASSERT_NE(box.hwnd, nullptr);
-    const ULONGLONG shown = GetTickCount64();
+    HWND window = nullptr;
+    ProgramBox box;
+    ULONGLONG shown = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForWindowAndBox(program, &window, &box, &shown));
     box.Press(Answer::Cancel);
 
     EXPECT_TRUE(WaitUntil([&] { return ReadyForInput(window); }, 10000));
     EXPECT_TRUE(program.Boxes().empty());
     EXPECT_EQ(WindowTextOf(GetDlgItem(window, kIdStatus)).rfind(L"Copied 6 files, 3 dirs, ", 0), 0u);
     // Past the time the countdown would have closed it.
-    const ULONGLONG pastCountdown = 6500 - std::min<ULONGLONG>(6500, GetTickCount64() - shown);
-    EXPECT_FALSE(program.Exited(static_cast<DWORD>(pastCountdown)));
+    EXPECT_FALSE(program.Exited(MsLeft(shown, 6500)));
     EXPECT_TRUE(ReadyForInput(window));
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(SnapshotsMade(), 1);
@@ -342,18 +353,16 @@ TEST_F(EndToEndTest, CancelInTheBatchReportKeepsTheProgramOpen) {
 
 TEST_F(EndToEndTest, AKeyInTheBatchReportStopsItsCountdown) {
     RunningProgram program(programPath_, Arguments(data_ + L"*.*", L"/s"));
-    ASSERT_TRUE(program.Started());
-    ASSERT_NE(program.WaitForMainWindow(), nullptr);
-    ProgramBox box = program.WaitForBox();
-    ASSERT_NE(box.hwnd, nullptr);
-    const ULONGLONG shown = GetTickCount64();
+    HWND window = nullptr;
+    ProgramBox box;
+    ULONGLONG shown = 0;
+    ASSERT_NO_FATAL_FAILURE(WaitForWindowAndBox(program, &window, &box, &shown));
     ASSERT_TRUE(box.CountdownShown());
     ASSERT_EQ(GetForegroundWindow(), box.hwnd) << "the report box is not the foreground window";
 
     ASSERT_TRUE(TypeKey(VK_SHIFT));  // a key that presses no button
     EXPECT_TRUE(WaitUntil([&] { return !box.CountdownShown(); }, 3000)) << "the countdown line stayed";
-    const ULONGLONG pastCountdown = 6500 - std::min<ULONGLONG>(6500, GetTickCount64() - shown);
-    EXPECT_FALSE(program.Exited(static_cast<DWORD>(pastCountdown)));
+    EXPECT_FALSE(program.Exited(MsLeft(shown, 6500)));
     ASSERT_TRUE(IsWindow(box.hwnd)) << "the box went away on its own";
 
     box.Press(Answer::Ok);
