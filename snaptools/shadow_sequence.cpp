@@ -13,23 +13,31 @@ bool Fail(ShadowFailure* failure, std::string call, HRESULT code) {
     return false;
 }
 
-// Starts an asynchronous call, waits for it and checks its final status.
+// Starts an asynchronous call, waits for it at most AsyncLimitMs() and checks
+// its final status. A request still running then is cancelled.
 template <typename Start>
 bool RunAsync(const char* call, Start start, ShadowFailure* failure) {
     ShadowAsyncPtr async;
     HRESULT hr = start(&async);
     if (FAILED(hr)) return Fail(failure, call, hr);
     if (!async) return Fail(failure, call, E_POINTER);
-    hr = async->Wait();
+    hr = async->Wait(AsyncLimitMs());
     if (FAILED(hr)) return Fail(failure, std::string(call) + " (IVssAsync::Wait)", hr);
     HRESULT status = S_OK;
     hr = async->QueryStatus(&status);
     if (FAILED(hr)) return Fail(failure, std::string(call) + " (IVssAsync::QueryStatus)", hr);
+    if (status == VSS_S_ASYNC_PENDING) {
+        async->Cancel();
+        return Fail(failure, std::string(call) + " (no answer in time)", HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+    }
     // Anything but "finished" after the wait is a failure, a cancel included.
     if (status != VSS_S_ASYNC_FINISHED && status != S_OK)
         return Fail(failure, std::string(call) + " (final status)", status);
     return true;
 }
+
+// Contexts without writers allow neither PrepareForBackup nor BackupComplete.
+bool WritersTakePart(LONG context) { return (context & VSS_VOLSNAP_ATTR_NO_WRITERS) == 0; }
 
 bool SetUp(ShadowService& service, ShadowFailure* failure) {
     HRESULT hr = service.InitializeCom();
@@ -54,18 +62,32 @@ bool VolumeRootFromText(std::wstring_view text, std::wstring* root) {
     return true;
 }
 
+DWORD AsyncLimitMs() {
+    wchar_t text[16] = {};
+    DWORD length = GetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", text, 16);
+    if (length > 0 && length < 16) {
+        wchar_t* end = nullptr;
+        unsigned long seconds = wcstoul(text, &end, 10);
+        if (end && *end == L'\0' && seconds > 0 && seconds <= 3600) return seconds * 1000;
+    }
+    return kDefaultAsyncLimitMs;
+}
+
 bool CreateShadowCopy(ShadowService& service, const std::wstring& volumeRoot, LONG context,
                       ShadowProperties* properties, ShadowFailure* failure) {
     if (!SetUp(service, failure)) return false;
     HRESULT hr = service.SetContext(context);
     if (FAILED(hr)) return Fail(failure, "IVssBackupComponents::SetContext", hr);
-    // A copy backup: writers must not take it for a full backup (a database
-    // writer would truncate its logs).
-    hr = service.SetBackupState(VSS_BT_COPY);
-    if (FAILED(hr)) return Fail(failure, "IVssBackupComponents::SetBackupState", hr);
-    if (!RunAsync("IVssBackupComponents::GatherWriterMetadata",
-                  [&](ShadowAsyncPtr* a) { return service.GatherWriterMetadata(a); }, failure))
-        return false;
+    const bool writers = WritersTakePart(context);
+    if (writers) {
+        // A copy backup: writers must not take it for a full backup (a database
+        // writer would truncate its logs).
+        hr = service.SetBackupState(VSS_BT_COPY);
+        if (FAILED(hr)) return Fail(failure, "IVssBackupComponents::SetBackupState", hr);
+        if (!RunAsync("IVssBackupComponents::GatherWriterMetadata",
+                      [&](ShadowAsyncPtr* a) { return service.GatherWriterMetadata(a); }, failure))
+            return false;
+    }
     VSS_ID setId = GUID_NULL;
     hr = service.StartSnapshotSet(&setId);
     if (FAILED(hr)) return Fail(failure, "IVssBackupComponents::StartSnapshotSet", hr);
@@ -84,13 +106,15 @@ bool CreateShadowCopy(ShadowService& service, const std::wstring& volumeRoot, LO
     hr = service.AddToSnapshotSet(volumeRoot, &snapshotId);
     if (FAILED(hr)) return abort("IVssBackupComponents::AddToSnapshotSet", hr);
     ShadowFailure step;
-    if (!RunAsync("IVssBackupComponents::PrepareForBackup",
-                  [&](ShadowAsyncPtr* a) { return service.PrepareForBackup(a); }, &step))
+    if (writers && !RunAsync("IVssBackupComponents::PrepareForBackup",
+                             [&](ShadowAsyncPtr* a) { return service.PrepareForBackup(a); }, &step))
         return abort(step.call, step.code);
+    // A request that failed or was cancelled late may still have made the
+    // copy: from here on the clean-up deletes a persistent set in any case.
+    created = true;
     if (!RunAsync("IVssBackupComponents::DoSnapshotSet",
                   [&](ShadowAsyncPtr* a) { return service.DoSnapshotSet(a); }, &step))
         return abort(step.call, step.code);
-    created = true;
     ShadowProperties read;
     hr = service.GetSnapshotProperties(snapshotId, &read);
     if (FAILED(hr)) return abort("IVssBackupComponents::GetSnapshotProperties", hr);
@@ -101,7 +125,8 @@ bool CreateShadowCopy(ShadowService& service, const std::wstring& volumeRoot, LO
     return true;
 }
 
-bool CompleteShadowBackup(ShadowService& service, ShadowFailure* failure) {
+bool CompleteShadowBackup(ShadowService& service, LONG context, ShadowFailure* failure) {
+    if (!WritersTakePart(context)) return true;
     if (RunAsync("IVssBackupComponents::BackupComplete",
                  [&](ShadowAsyncPtr* a) { return service.BackupComplete(a); }, failure))
         return true;

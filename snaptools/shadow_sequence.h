@@ -22,8 +22,15 @@ bool VolumeRootFromText(std::wstring_view text, std::wstring* root);
 bool CreateShadowCopy(ShadowService& service, const std::wstring& volumeRoot, LONG context,
                       ShadowProperties* properties, ShadowFailure* failure);
 
-// Ends a backup begun by CreateShadowCopy. On failure the backup is aborted.
-bool CompleteShadowBackup(ShadowService& service, ShadowFailure* failure);
+// Ends a backup begun by CreateShadowCopy in the same context (contexts
+// without writers have nothing to end). On failure the backup is aborted.
+bool CompleteShadowBackup(ShadowService& service, LONG context, ShadowFailure* failure);
+
+// How long one asynchronous request of the service may take: two minutes, or
+// the whole seconds in SNAPHELP_WAIT_SECONDS (1 to 3600). A request that takes
+// longer is cancelled and the creation fails.
+constexpr DWORD kDefaultAsyncLimitMs = 120000;
+DWORD AsyncLimitMs();
 
 // Deletes one shadow copy of any context.
 bool DeleteShadowCopy(ShadowService& service, const VSS_ID& snapshotId, ShadowFailure* failure);

@@ -8,9 +8,12 @@
 class ShadowAsync {
 public:
     virtual ~ShadowAsync() = default;
-    virtual HRESULT Wait() = 0;
+    // Waits until the request ends or limitMs passed; a request still running
+    // then shows as VSS_S_ASYNC_PENDING in QueryStatus.
+    virtual HRESULT Wait(DWORD limitMs) = 0;
     // The request's own result once it has ended (VSS_S_ASYNC_FINISHED on success).
     virtual HRESULT QueryStatus(HRESULT* status) = 0;
+    virtual HRESULT Cancel() = 0;
 };
 using ShadowAsyncPtr = std::unique_ptr<ShadowAsync>;
 

@@ -4,6 +4,11 @@
 
 #include "snaptools/shadow_sequence.h"
 
+namespace {
+// Non-persistent, with writers: the only context XP knows.
+constexpr LONG kLibraryContext = VSS_CTX_BACKUP;
+}  // namespace
+
 HRESULT LibrarySnapshot::Take(const wchar_t* volume, wchar_t* buffer, int length) {
     if (!volume || !buffer) return E_POINTER;
     if (length <= 0) return E_INVALIDARG;
@@ -15,7 +20,7 @@ HRESULT LibrarySnapshot::Take(const wchar_t* volume, wchar_t* buffer, int length
     ShadowServicePtr service = services_();
     ShadowProperties properties;
     ShadowFailure failure;
-    if (!CreateShadowCopy(*service, root, VSS_CTX_BACKUP, &properties, &failure))
+    if (!CreateShadowCopy(*service, root, kLibraryContext, &properties, &failure))
         return failure.code != S_OK ? failure.code : E_FAIL;
     if (properties.deviceName.size() > static_cast<size_t>(length)) {
         // The caller cannot use a cut path and will not free after a failure.
@@ -31,7 +36,7 @@ HRESULT LibrarySnapshot::Take(const wchar_t* volume, wchar_t* buffer, int length
 HRESULT LibrarySnapshot::Free() {
     if (!held_) return S_OK;
     ShadowFailure failure;
-    bool completed = CompleteShadowBackup(*held_, &failure);
+    bool completed = CompleteShadowBackup(*held_, kLibraryContext, &failure);
     held_.reset();  // releasing the components deletes the copy
     return completed ? S_OK : failure.code;
 }

@@ -23,6 +23,8 @@ extern "C" int __stdcall SnapshotCreateExport(wchar_t* volume, wchar_t* buffer, 
         return static_cast<int>(Library().Take(volume, buffer, length));
     } catch (const std::bad_alloc&) {
         return static_cast<int>(E_OUTOFMEMORY);
+    } catch (...) {
+        return static_cast<int>(E_UNEXPECTED);  // nothing may unwind into the program
     }
 }
 
@@ -31,5 +33,7 @@ extern "C" int __stdcall SnapshotFreeExport() {
         return static_cast<int>(Library().Free());
     } catch (const std::bad_alloc&) {
         return static_cast<int>(E_OUTOFMEMORY);
+    } catch (...) {
+        return static_cast<int>(E_UNEXPECTED);
     }
 }

@@ -4,9 +4,13 @@
 
 namespace {
 
-// Shadow copies that outlive the tool, made without writers, accepted by
-// client editions of Windows as well as servers.
-constexpr LONG kToolContext = VSS_CTX_CLIENT_ACCESSIBLE;
+// Shadow copies that outlive the tool, made with writers taking part, which
+// client editions (Vista and later) accept as well as servers. "Shadow Copy
+// Context Configurations" lists it among the persistent contexts, and "Shadow
+// Copy Creation Details" (Shadow Copies with Writer Participation) gives its
+// order: GatherWriterMetadata, StartSnapshotSet, AddToSnapshotSet,
+// PrepareForBackup, DoSnapshotSet, then BackupComplete.
+constexpr LONG kToolContext = VSS_CTX_APP_ROLLBACK;
 
 int Usage(const ReportLine& printLine, int exitCode) {
     for (const std::string& line : ToolUsage()) printLine(line);
@@ -33,7 +37,7 @@ int Create(const std::wstring& volumeRoot, const ShadowServiceFactory& services,
         PrintLines(printLine, FailureReport("Could not create a shadow copy of volume " + volume, failure));
         return kToolFailure;
     }
-    if (!CompleteShadowBackup(*service, &failure)) {
+    if (!CompleteShadowBackup(*service, kToolContext, &failure)) {
         // The copy exists but the backup did not end cleanly: do not leave it behind.
         LONG deleted = 0;
         service->DeleteSnapshots(properties.snapshotSetId, VSS_OBJECT_SNAPSHOT_SET, &deleted);

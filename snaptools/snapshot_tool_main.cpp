@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,7 @@ void PrintLine(std::string_view line) {
     std::fflush(stdout);  // the caller reads a pipe; keep it current
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
+int RunTool(int argc, wchar_t** argv) {
 #ifdef _WIN64
     const bool built64Bit = true;
 #else
@@ -37,4 +36,19 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::vector<std::wstring> arguments(argv + 1, argv + argc);
     return RunSnapshotTool(arguments, CreateProgramShadowService, PrintLine);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // Whatever goes wrong ends in a message and the failure exit code; the
+    // shadow copy objects of the run are released while the stack unwinds.
+    try {
+        return RunTool(argc, argv);
+    } catch (const std::exception& error) {
+        PrintLine(std::string("ERROR: unexpected failure: ") + error.what());
+    } catch (...) {
+        PrintLine("ERROR: unexpected failure.");
+    }
+    return kToolFailure;
 }

@@ -93,6 +93,7 @@ public:
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
     T** Receive() { Reset(); return &p_; }
+    T* Detach() { return std::exchange(p_, nullptr); }
     void Reset() { if (p_) { p_->Release(); p_ = nullptr; } }
 
 private:

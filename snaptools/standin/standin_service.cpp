@@ -110,11 +110,12 @@ bool ReadRecord(const GUID& id, int* number, std::wstring* volume) {
 class StandinAsync : public ShadowAsync {
 public:
     explicit StandinAsync(HRESULT status) : status_(status) {}
-    HRESULT Wait() override { return S_OK; }
+    HRESULT Wait(DWORD) override { return S_OK; }
     HRESULT QueryStatus(HRESULT* status) override {
         *status = status_;
         return S_OK;
     }
+    HRESULT Cancel() override { return VSS_S_ASYNC_FINISHED; }
 
 private:
     HRESULT status_;

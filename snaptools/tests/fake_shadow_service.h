@@ -11,7 +11,8 @@
 // Records every call on the service, and on its asynchronous requests, in one
 // journal shared with the test (it outlives the fake). Fails the calls named
 // in `failures`; for asynchronous calls "Wait:X" and "QueryStatus:X" fail the
-// wait or the status query, "Status:X" sets the final status.
+// wait or the status query, "Status:X" sets the final status (VSS_S_ASYNC_PENDING
+// for a request that does not end in time).
 struct FakeJournal {
     std::vector<std::string> calls;
     std::map<std::string, HRESULT> failures;
@@ -20,6 +21,7 @@ struct FakeJournal {
     std::wstring addedVolume;
     VSS_ID deletedId = GUID_NULL;
     int alive = 0;
+    DWORD waitLimitMs = 0;  // the limit of the last wait
 
     HRESULT Result(const std::string& call, HRESULT otherwise = S_OK) const {
         auto found = failures.find(call);
@@ -39,9 +41,14 @@ inline const VSS_ID kFakeSnapshotId = {0xAAAAAAAA, 0xBBBB, 0xCCCC, {0xDD, 0xDD, 
 class FakeAsync : public ShadowAsync {
 public:
     FakeAsync(std::shared_ptr<FakeJournal> journal, std::string call) : journal_(std::move(journal)), call_(std::move(call)) {}
-    HRESULT Wait() override {
+    HRESULT Wait(DWORD limitMs) override {
         journal_->calls.push_back("Wait:" + call_);
+        journal_->waitLimitMs = limitMs;
         return journal_->Result("Wait:" + call_);
+    }
+    HRESULT Cancel() override {
+        journal_->calls.push_back("Cancel:" + call_);
+        return S_OK;
     }
     HRESULT QueryStatus(HRESULT* status) override {
         journal_->calls.push_back("QueryStatus:" + call_);

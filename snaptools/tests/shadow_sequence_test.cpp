@@ -8,7 +8,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const std::string kClientContext = "SetContext:" + std::to_string(VSS_CTX_CLIENT_ACCESSIBLE);
+const std::string kPersistentContext = "SetContext:" + std::to_string(VSS_CTX_APP_ROLLBACK);
 const std::string kCopyBackup = "SetBackupState:" + std::to_string(VSS_BT_COPY);
 
 Calls CreationCalls(const std::string& context) {
@@ -34,8 +34,9 @@ TEST(ShadowSequence, CreatesInTheDocumentedOrderAndWaitsForEveryRequest) {
     FakeShadowService service(journal);
     ShadowProperties properties;
     ShadowFailure failure;
-    ASSERT_TRUE(CreateShadowCopy(service, L"C:\\", VSS_CTX_CLIENT_ACCESSIBLE, &properties, &failure));
-    EXPECT_EQ(journal->calls, CreationCalls(kClientContext));
+    ASSERT_TRUE(CreateShadowCopy(service, L"C:\\", VSS_CTX_APP_ROLLBACK, &properties, &failure));
+    EXPECT_EQ(journal->calls, CreationCalls(kPersistentContext));
+    EXPECT_EQ(journal->waitLimitMs, kDefaultAsyncLimitMs);
     EXPECT_EQ(journal->addedVolume, L"C:\\");
     EXPECT_EQ(properties.deviceName, journal->deviceName);
     EXPECT_EQ(properties.snapshotId, kFakeSnapshotId);
@@ -46,7 +47,7 @@ TEST(ShadowSequence, CompletingWaitsForBackupComplete) {
     auto journal = std::make_shared<FakeJournal>();
     FakeShadowService service(journal);
     ShadowFailure failure;
-    ASSERT_TRUE(CompleteShadowBackup(service, &failure));
+    ASSERT_TRUE(CompleteShadowBackup(service, VSS_CTX_APP_ROLLBACK, &failure));
     EXPECT_EQ(journal->calls, (Calls{"BackupComplete", "Wait:BackupComplete", "QueryStatus:BackupComplete"}));
 }
 
@@ -57,7 +58,7 @@ TEST(ShadowSequence, FailedCompletionAbortsTheBackup) {
         journal->failures[failing] = VSS_E_WRITER_NOT_RESPONDING;
         FakeShadowService service(journal);
         ShadowFailure failure;
-        EXPECT_FALSE(CompleteShadowBackup(service, &failure));
+        EXPECT_FALSE(CompleteShadowBackup(service, VSS_CTX_BACKUP, &failure));
         EXPECT_EQ(failure.code, VSS_E_WRITER_NOT_RESPONDING);
         EXPECT_EQ(journal->calls.back(), "AbortBackup");
     }
@@ -86,12 +87,13 @@ const FailureCase kFailureCases[] = {
     {"PrepareForBackup", "PrepareForBackup", "IVssBackupComponents::PrepareForBackup", true, false},
     {"Status:PrepareForBackup", "QueryStatus:PrepareForBackup",
      "IVssBackupComponents::PrepareForBackup (final status)", true, false},
-    {"DoSnapshotSet", "DoSnapshotSet", "IVssBackupComponents::DoSnapshotSet", true, false},
-    {"Wait:DoSnapshotSet", "Wait:DoSnapshotSet", "IVssBackupComponents::DoSnapshotSet (IVssAsync::Wait)", true, false},
+    // A failed or late DoSnapshotSet may still have made a persistent copy.
+    {"DoSnapshotSet", "DoSnapshotSet", "IVssBackupComponents::DoSnapshotSet", true, true},
+    {"Wait:DoSnapshotSet", "Wait:DoSnapshotSet", "IVssBackupComponents::DoSnapshotSet (IVssAsync::Wait)", true, true},
     {"QueryStatus:DoSnapshotSet", "QueryStatus:DoSnapshotSet",
-     "IVssBackupComponents::DoSnapshotSet (IVssAsync::QueryStatus)", true, false},
+     "IVssBackupComponents::DoSnapshotSet (IVssAsync::QueryStatus)", true, true},
     {"Status:DoSnapshotSet", "QueryStatus:DoSnapshotSet", "IVssBackupComponents::DoSnapshotSet (final status)", true,
-     false},
+     true},
     {"GetSnapshotProperties", "GetSnapshotProperties", "IVssBackupComponents::GetSnapshotProperties", true, true},
 };
 
@@ -103,14 +105,14 @@ TEST(ShadowSequence, EachFailureStopsThereNamesTheCallAndCleansUp) {
         FakeShadowService service(journal);
         ShadowProperties properties;
         ShadowFailure failure;
-        EXPECT_FALSE(CreateShadowCopy(service, L"D:\\", VSS_CTX_CLIENT_ACCESSIBLE, &properties, &failure));
+        EXPECT_FALSE(CreateShadowCopy(service, L"D:\\", VSS_CTX_APP_ROLLBACK, &properties, &failure));
         EXPECT_EQ(failure.call, c.reportedCall);
         EXPECT_EQ(failure.code, VSS_E_PROVIDER_VETO);
         EXPECT_TRUE(properties.deviceName.empty());
 
         std::string last = c.lastCall;
-        Calls all = CreationCalls(kClientContext);
-        if (last == "SetContext:") last = kClientContext;
+        Calls all = CreationCalls(kPersistentContext);
+        if (last == "SetContext:") last = kPersistentContext;
         if (last == "SetBackupState:") last = kCopyBackup;
         Calls expected = CallsThrough(all, last);
         if (c.aborts) expected.push_back("AbortBackup");
@@ -132,17 +134,59 @@ TEST(ShadowSequence, NonPersistentCopyIsNotDeletedExplicitlyAfterALateFailure) {
     EXPECT_FALSE(journal->Called("DeleteSnapshots:set"));
 }
 
-TEST(ShadowSequence, UnfinishedOrCancelledRequestIsAFailure) {
-    for (HRESULT status : {VSS_S_ASYNC_CANCELLED, VSS_S_ASYNC_PENDING}) {
+TEST(ShadowSequence, CancelledRequestIsAFailure) {
+    auto journal = std::make_shared<FakeJournal>();
+    journal->failures["Status:DoSnapshotSet"] = VSS_S_ASYNC_CANCELLED;
+    FakeShadowService service(journal);
+    ShadowProperties properties;
+    ShadowFailure failure;
+    EXPECT_FALSE(CreateShadowCopy(service, L"C:\\", VSS_CTX_BACKUP, &properties, &failure));
+    EXPECT_EQ(failure.code, VSS_S_ASYNC_CANCELLED);
+    EXPECT_EQ(journal->calls.back(), "AbortBackup");
+}
+
+TEST(ShadowSequence, RequestStillRunningAfterTheLimitIsCancelled) {
+    for (const char* call : {"GatherWriterMetadata", "PrepareForBackup", "DoSnapshotSet"}) {
+        SCOPED_TRACE(call);
         auto journal = std::make_shared<FakeJournal>();
-        journal->failures["Status:DoSnapshotSet"] = status;
+        journal->failures[std::string("Status:") + call] = VSS_S_ASYNC_PENDING;
         FakeShadowService service(journal);
         ShadowProperties properties;
         ShadowFailure failure;
         EXPECT_FALSE(CreateShadowCopy(service, L"C:\\", VSS_CTX_BACKUP, &properties, &failure));
-        EXPECT_EQ(failure.code, status);
-        EXPECT_EQ(journal->calls.back(), "AbortBackup");
+        EXPECT_EQ(failure.call, std::string("IVssBackupComponents::") + call + " (no answer in time)");
+        EXPECT_EQ(failure.code, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+        EXPECT_TRUE(journal->Called(std::string("Cancel:") + call));
+        EXPECT_TRUE(properties.deviceName.empty());
     }
+}
+
+TEST(ShadowSequence, WaitLimitComesFromTheEnvironmentWhenValid) {
+    struct Case {
+        const wchar_t* value;  // null: unset
+        DWORD limitMs;
+    } cases[] = {{nullptr, kDefaultAsyncLimitMs}, {L"5", 5000},  {L"3600", 3600000},       {L"0", kDefaultAsyncLimitMs},
+                 {L"3601", kDefaultAsyncLimitMs}, {L"5s", kDefaultAsyncLimitMs}, {L"", kDefaultAsyncLimitMs}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? testing::PrintToString(std::wstring(c.value)) : "unset");
+        SetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", c.value);
+        EXPECT_EQ(AsyncLimitMs(), c.limitMs);
+    }
+    SetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", nullptr);
+}
+
+TEST(ShadowSequence, ContextWithoutWritersSkipsTheWriterCalls) {
+    // PrepareForBackup and BackupComplete fail in such contexts.
+    auto journal = std::make_shared<FakeJournal>();
+    FakeShadowService service(journal);
+    ShadowProperties properties;
+    ShadowFailure failure;
+    ASSERT_TRUE(CreateShadowCopy(service, L"C:\\", VSS_CTX_CLIENT_ACCESSIBLE, &properties, &failure));
+    ASSERT_TRUE(CompleteShadowBackup(service, VSS_CTX_CLIENT_ACCESSIBLE, &failure));
+    EXPECT_EQ(journal->calls,
+              (Calls{"InitializeCom", "InitializeSecurity", "CreateBackupComponents", "InitializeForBackup",
+                     "SetContext:" + std::to_string(VSS_CTX_CLIENT_ACCESSIBLE), "StartSnapshotSet", "AddToSnapshotSet",
+                     "DoSnapshotSet", "Wait:DoSnapshotSet", "QueryStatus:DoSnapshotSet", "GetSnapshotProperties"}));
 }
 
 TEST(ShadowSequence, EmptyDeviceNameIsAFailure) {

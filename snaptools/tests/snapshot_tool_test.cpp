@@ -57,7 +57,7 @@ TEST(SnapshotTool, CreatePrintsTheMarksTheProgramParses) {
     ASSERT_EQ(run.exitCode, kToolSuccess) << run.output;
     EXPECT_EQ(journal->addedVolume, L"C:\\");
     EXPECT_TRUE(Contains(journal->calls.front(), "InitializeCom"));
-    EXPECT_TRUE(journal->Called("SetContext:" + std::to_string(VSS_CTX_CLIENT_ACCESSIBLE)));
+    EXPECT_TRUE(journal->Called("SetContext:" + std::to_string(VSS_CTX_APP_ROLLBACK)));
     EXPECT_TRUE(journal->Called("QueryStatus:BackupComplete"));
     EXPECT_FALSE(journal->Called("AbortBackup"));
     EXPECT_EQ(journal->alive, 0);  // the service is released before the tool ends
