@@ -27,9 +27,13 @@ private:
 
 std::unique_ptr<FolderListing> SourceFolders::List(const std::wstring& pattern) const {
     WIN32_FIND_DATAW data;
-    // The basic level skips the short names, which nothing here uses.
+    // The basic level skips the short names, which nothing here uses. Systems
+    // before Windows 7 know neither it nor the large fetch and refuse them as
+    // invalid: they get the standard listing.
     UniqueFindHandle handle(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                              nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!handle && GetLastError() == ERROR_INVALID_PARAMETER)
+        handle.Reset(FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0));
     if (!handle) return nullptr;
     return std::make_unique<FindListing>(std::move(handle), data);
 }
