@@ -411,12 +411,14 @@ void FreeProperties(const char* exportName, VSS_SNAPSHOT_PROP* properties) {
         } else {
             // Members stay as they are, so a second free of the same
             // structure shows as strings the model did not hand out.
+            int unknown = 0;
             for (VSS_PWSZ text : {properties->m_pwszSnapshotDeviceObject, properties->m_pwszOriginalVolumeName,
                                   properties->m_pwszOriginatingMachine, properties->m_pwszServiceMachine,
-                                  properties->m_pwszExposedName, properties->m_pwszExposedPath}) {
-                if (text && !FreeString(text))
-                    LogViolation(std::string(exportName) + " of a string the model did not hand out (freed twice?)");
-            }
+                                  properties->m_pwszExposedName, properties->m_pwszExposedPath})
+                if (text && !FreeString(text)) ++unknown;
+            if (unknown > 0)
+                LogViolation(std::string(exportName) + " of " + std::to_string(unknown) +
+                             " strings the model did not hand out (freed twice?)");
         }
         LogCall(exportName, S_OK);
     } catch (...) {
