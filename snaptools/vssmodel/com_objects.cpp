@@ -152,6 +152,8 @@ public:
     }
 
 protected:
+    vssmodel::Edition Edition() const { return state_->GetEdition(); }
+    const std::string& Name() const { return name_; }
     HRESULT DoWait(DWORD milliseconds) {
         return Guarded(name_ + ".Wait", [&] {
             request_->Wait(milliseconds);
@@ -169,7 +171,14 @@ private:
 class VistaAsync final : public AsyncObject<IVssAsync> {
 public:
     using AsyncObject::AsyncObject;
-    HRESULT STDMETHODCALLTYPE Wait(DWORD milliseconds) override { return DoWait(milliseconds); }
+    HRESULT STDMETHODCALLTYPE Wait(DWORD milliseconds) override {
+        // Server 2003 reserves the time limit: it must be INFINITE.
+        if (Edition() == Edition::Server2003 && milliseconds != INFINITE)
+            return Guarded(Name() + ".Wait", [&] {
+                return Violation(E_INVALIDARG, Name() + ".Wait with a time limit on Server 2003");
+            });
+        return DoWait(milliseconds);
+    }
 };
 
 class XpAsync final : public AsyncObject<IVssAsyncXp> {

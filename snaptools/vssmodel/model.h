@@ -39,6 +39,12 @@
 // A copy lives in \\?\GLOBALROOT\Device\HarddiskVolumeShadowCopy<N>\ (the
 // Wine prefix's dosdevices/globalroot link must point at a folder); a
 // persistent one is recorded in \\?\GLOBALROOT\Device\vssmodel\{SNAPSHOT-ID}.
+//
+// Limits: only drive letters ("X:\") can be added; restore, writer components
+// and exposure are not modelled (E_NOTIMPL and a violation line); a temporary
+// copy of a process that ends without releasing its object stays behind (its
+// leak line says why); the spy on CoUninitialize is revoked by the last object
+// released on the creating thread, or by that thread's last CoUninitialize.
 #include <windows.h>
 #include <vss.h>
 

@@ -444,7 +444,7 @@ TEST_F(VssModelTest, CallsOutOfOrderGetTheDocumentedCodeAndAViolation) {
     }
 }
 
-TEST_F(VssModelTest, ContextsAndExportsFollowTheEdition) {
+TEST_F(VssModelTest, ContextsExportsAndWaitsFollowTheEdition) {
     struct Case {
         const wchar_t* edition;
         LONG context;
@@ -491,6 +491,24 @@ TEST_F(VssModelTest, ContextsAndExportsFollowTheEdition) {
         VSS_SNAPSHOT_PROP empty = {};
         TheModel().freeInternal(&empty);
         EXPECT_EQ(LinesStarting("violation ").size(), c.exists ? 0u : 2u) << LogText();
+    }
+
+    // Server 2003 takes no time limit in IVssAsync::Wait.
+    struct WaitCase {
+        const wchar_t* edition;
+        HRESULT expected;
+    } waitCases[] = {{L"client", S_OK}, {L"server", S_OK}, {L"server2003", E_INVALIDARG}};
+    for (const WaitCase& c : waitCases) {
+        SCOPED_TRACE(WideToUtf8(c.edition));
+        ResetLog();
+        SetEnv(L"VSSMODEL_EDITION", c.edition);
+        Backup object;
+        ASSERT_EQ(object.Run({Op::Init}), S_OK);
+        ComPtr<IVssAsync> async;
+        ASSERT_EQ(object.Vista()->GatherWriterMetadata(async.Receive()), S_OK);
+        EXPECT_EQ(async->Wait(10), c.expected);
+        EXPECT_EQ(async->Wait(INFINITE), S_OK);
+        EXPECT_EQ(LinesStarting("violation ").size(), c.expected == S_OK ? 0u : 1u) << LogText();
     }
 }
 
