@@ -127,11 +127,10 @@ bool CreateShadowCopy(ShadowService& service, const std::wstring& volumeRoot, LO
 
 bool CompleteShadowBackup(ShadowService& service, LONG context, ShadowFailure* failure) {
     if (!WritersTakePart(context)) return true;
-    if (RunAsync("IVssBackupComponents::BackupComplete",
-                 [&](ShadowAsyncPtr* a) { return service.BackupComplete(a); }, failure))
-        return true;
-    service.AbortBackup();
-    return false;
+    // No AbortBackup after this: once BackupComplete was asked for the
+    // backup can no longer be aborted (the service answers VSS_E_BAD_STATE).
+    return RunAsync("IVssBackupComponents::BackupComplete",
+                    [&](ShadowAsyncPtr* a) { return service.BackupComplete(a); }, failure);
 }
 
 bool DeleteShadowCopy(ShadowService& service, const VSS_ID& snapshotId, ShadowFailure* failure) {

@@ -23,7 +23,8 @@ bool CreateShadowCopy(ShadowService& service, const std::wstring& volumeRoot, LO
                       ShadowProperties* properties, ShadowFailure* failure);
 
 // Ends a backup begun by CreateShadowCopy in the same context (contexts
-// without writers have nothing to end). On failure the backup is aborted.
+// without writers have nothing to end). A backup that BackupComplete was
+// asked to end can no longer be aborted: a failure is only reported.
 bool CompleteShadowBackup(ShadowService& service, LONG context, ShadowFailure* failure);
 
 // How long one asynchronous request of the service may take: two minutes, or

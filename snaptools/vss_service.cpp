@@ -41,27 +41,34 @@ struct VistaLayout {
     static HRESULT WaitFor(Async* async, DWORD limitMs) { return async->Wait(limitMs); }
 };
 
+// Waits for a request by asking its status, for systems whose Wait takes no
+// time limit.
+template <typename Async>
+HRESULT PollUntilDone(Async* async, DWORD limitMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HRESULT status = S_OK;
+        HRESULT hr = async->QueryStatus(&status, nullptr);
+        if (FAILED(hr) || status != VSS_S_ASYNC_PENDING) return hr;
+        if (GetTickCount() - start >= limitMs) return S_OK;
+        Sleep(50);
+    }
+}
+
 struct XpLayout {
     using Components = IVssBackupComponentsXp;
     using Async = IVssAsyncXp;
     static constexpr bool kHasContexts = false;  // SetContext answers E_NOTIMPL
     static constexpr bool kHasPlainExports = false;
-    // XP's Wait has no limit: poll the status instead.
-    static HRESULT WaitFor(Async* async, DWORD limitMs) {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            HRESULT status = S_OK;
-            HRESULT hr = async->QueryStatus(&status, nullptr);
-            if (FAILED(hr) || status != VSS_S_ASYNC_PENDING) return hr;
-            if (GetTickCount() - start >= limitMs) return S_OK;
-            Sleep(50);
-        }
-    }
+    // XP's Wait has no time limit at all.
+    static HRESULT WaitFor(Async* async, DWORD limitMs) { return PollUntilDone(async, limitMs); }
 };
 
-// Server 2003 has the later layout but, like XP, only the C++ export name.
+// Server 2003 has the later layout, but only the C++ export name, and its
+// Wait accepts no limit but INFINITE.
 struct Server2003Layout : VistaLayout {
     static constexpr bool kHasPlainExports = false;
+    static HRESULT WaitFor(Async* async, DWORD limitMs) { return PollUntilDone(async, limitMs); }
 };
 
 template <typename Layout>

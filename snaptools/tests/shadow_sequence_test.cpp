@@ -51,7 +51,7 @@ TEST(ShadowSequence, CompletingWaitsForBackupComplete) {
     EXPECT_EQ(journal->calls, (Calls{"BackupComplete", "Wait:BackupComplete", "QueryStatus:BackupComplete"}));
 }
 
-TEST(ShadowSequence, FailedCompletionAbortsTheBackup) {
+TEST(ShadowSequence, FailedCompletionIsReportedAndNotAborted) {
     for (const char* failing : {"BackupComplete", "Wait:BackupComplete", "Status:BackupComplete"}) {
         SCOPED_TRACE(failing);
         auto journal = std::make_shared<FakeJournal>();
@@ -60,7 +60,7 @@ TEST(ShadowSequence, FailedCompletionAbortsTheBackup) {
         ShadowFailure failure;
         EXPECT_FALSE(CompleteShadowBackup(service, VSS_CTX_BACKUP, &failure));
         EXPECT_EQ(failure.code, VSS_E_WRITER_NOT_RESPONDING);
-        EXPECT_EQ(journal->calls.back(), "AbortBackup");
+        EXPECT_FALSE(journal->Called("AbortBackup"));
     }
 }
 

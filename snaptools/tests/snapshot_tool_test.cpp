@@ -94,7 +94,7 @@ TEST(SnapshotTool, FailedCompletionRemovesTheCopyAndReportsNoId) {
     journal->failures["Status:BackupComplete"] = VSS_E_WRITER_NOT_RESPONDING;
     ToolRun run = RunTool({L"-p", L"C:"}, journal);
     EXPECT_EQ(run.exitCode, kToolFailure);
-    EXPECT_TRUE(journal->Called("AbortBackup"));
+    EXPECT_FALSE(journal->Called("AbortBackup"));  // too late once BackupComplete was asked for
     EXPECT_TRUE(journal->Called("DeleteSnapshots:set"));
     EXPECT_EQ(journal->deletedId, kFakeSetId);
     EXPECT_TRUE(Contains(run.output, "BackupComplete (final status)")) << run.output;
