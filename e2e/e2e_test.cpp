@@ -1,12 +1,17 @@
 // The real program, started as a process in batch mode, copying a tree from
-// the test drive through the stand-in snapshot library; the test reads its
-// window and boxes and answers them like a user.
+// the test drive through the shipped snapshot tool or library, which talk to
+// the model of the shadow copy service (a vssapi.dll beside them); the test
+// reads the program's window and boxes, answers them like a user, and reads
+// the model's log. No test here needs the stand-ins: the model makes, fails
+// and releases every copy they could.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/text.h"
@@ -111,31 +116,164 @@ std::string Joined(const std::vector<std::wstring>& texts) {
 
 bool ReadyForInput(HWND window) { return IsWindowEnabled(window) && WindowTextOf(window) == kApplicationTitle; }
 
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+// --- The back ends: what the program finds beside it -----------------------
+
+struct ComponentFile {
+    const char* source;  // Unix path
+    const wchar_t* name;
+};
+
+// One installation of the program in a folder of its own, with the snapshot
+// components a user's system would make it use, and the model's vssapi.dll
+// beside the binary that loads it.
+struct BackEnd {
+    const char* name;
+    const wchar_t* folder;   // below the temp folder
+    const wchar_t* exeName;  // its own name, for a Wine per-program setting
+    const char* program;     // Unix path
+    std::vector<ComponentFile> files;
+    const wchar_t* edition;         // VSSMODEL_EDITION
+    const wchar_t* windowsVersion;  // Wine's per-program Windows version; nullptr: Wine's own
+    bool program32;
+    bool tool;  // persistent copies made by the 64-bit tool and deleted by ID by another run of it
+};
+
+// Under Wine the 64-bit program runs on a 6.1-or-later workstation, not under
+// WOW64: it loads the Vista library and no other.
+const BackEnd kLibrary64{"library64", L"e2e-program", L"vantorel.exe", VANTOREL_EXE,
+                         {{VANTOREL_DIST_WIN64 "/snaphelpvista.dll", L"snaphelpvista.dll"},
+                          {VANTOREL_MODEL_WIN64, L"vssapi.dll"}},
+                         L"client", nullptr, false, false};
+// The 32-bit program under WOW64 on a workstation: the 64-bit tools of the
+// user's ship folder create and delete; only they load vssapi.dll.
+const BackEnd kTool32{"tool32", L"e2e-tool32", L"vantorel.exe", VANTOREL_DIST_WIN32 "/vantorel.exe",
+                      {{VANTOREL_DIST_WIN32 "/snaphelp64.exe", L"snaphelp64.exe"},
+                       {VANTOREL_DIST_WIN32 "/snaphelp642008.exe", L"snaphelp642008.exe"},
+                       {VANTOREL_DIST_WIN32 "/snaphelp642008r2.exe", L"snaphelp642008r2.exe"},
+                       {VANTOREL_MODEL_WIN64, L"vssapi.dll"}},
+                      L"client", nullptr, true, true};
+// The 32-bit program told it runs on Windows XP: the XP library, over the
+// XP layout of the service's objects.
+const BackEnd kXp32{"xp32", L"e2e-xp32", L"vantorel-xp.exe", VANTOREL_DIST_WIN32 "/vantorel.exe",
+                    {{VANTOREL_DIST_WIN32 "/snaphelpxp.dll", L"snaphelpxp.dll"}, {VANTOREL_MODEL_WIN32, L"vssapi.dll"}},
+                    L"xp", L"winxp", true, false};
+const BackEnd* const kBackEnds[] = {&kLibrary64, &kTool32, &kXp32};
+
+// Whether Wine runs 32-bit programs here at all (a kernel without 32-bit
+// support cannot start Wine's 32-bit loader): asked of Wine's own 32-bit
+// command interpreter, so a program of ours that fails to start still fails
+// its test.
+bool Runs32BitPrograms() {
+    static const bool runs = [] {
+        wchar_t windows[MAX_PATH] = {};
+        GetWindowsDirectoryW(windows, MAX_PATH);
+        ChildResult probe = RunChild(std::wstring(windows) + L"\\syswow64\\cmd.exe", L"/c echo 32-bit-probe");
+        return probe.started && probe.output.find("32-bit-probe") != std::string::npos;
+    }();
+    return runs;
+}
+
+std::wstring InstalledFolder(const BackEnd& back) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"vantorel-" + back.folder + L"\\";
+}
+
+std::wstring WineAppDefaultsKey(const BackEnd& back) {
+    return std::wstring(L"Software\\Wine\\AppDefaults\\") + back.exeName;
+}
+
+// Copies the program and its components; empty on success, else what failed.
+std::string Install(const BackEnd& back) {
+    const std::wstring folder = FreshTempFolder(back.folder);
+    if (!CopyFileW(WindowsPathOf(back.program).c_str(), (folder + back.exeName).c_str(), FALSE))
+        return std::string("cannot copy ") + back.program;
+    for (const ComponentFile& file : back.files)
+        if (!CopyFileW(WindowsPathOf(file.source).c_str(), (folder + file.name).c_str(), FALSE))
+            return std::string("cannot copy ") + file.source + " (is the win32 tree built? run scripts/build.sh)";
+    if (back.windowsVersion) {
+        HKEY raw = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, WineAppDefaultsKey(back).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                            nullptr, &raw, nullptr) != ERROR_SUCCESS)
+            return "cannot make the Wine per-program key";
+        UniqueRegKey key(raw);
+        const std::wstring version = back.windowsVersion;
+        if (RegSetValueExW(key.Get(), L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                           static_cast<DWORD>((version.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+            return "cannot set the Wine per-program Windows version";
+    }
+    return {};
+}
+
+// Names of what the model left in its store: shadow copy folders and records
+// of persistent copies.
+std::vector<std::wstring> CopiesLeft() {
+    std::vector<std::wstring> left;
+    WIN32_FIND_DATAW entry;
+    for (const std::wstring& pattern :
+         {std::wstring(kDevicePrefix) + L"HarddiskVolumeShadowCopy*", std::wstring(kDevicePrefix) + L"vssmodel\\*"}) {
+        UniqueFindHandle find(FindFirstFileW(pattern.c_str(), &entry));
+        if (!find) continue;
+        do {
+            std::wstring name = entry.cFileName;
+            if (name != L"." && name != L"..") left.push_back(name);
+        } while (FindNextFileW(find.Get(), &entry));
+    }
+    return left;
+}
+
+// The model's line for one copy: "create {ID} N persistent|temporary X:".
+struct CreateLine {
+    std::string id, kind, drive;
+    int number = 0;
+};
+bool ParseCreateLine(const std::string& line, CreateLine* parsed) {
+    if (!StartsWith(line, "create ")) return false;
+    char id[64] = {}, kind[16] = {}, drive[8] = {};
+    if (sscanf(line.c_str(), "create %63s %d %15s %7s", id, &parsed->number, kind, drive) != 4) return false;
+    parsed->id = id;
+    parsed->kind = kind;
+    parsed->drive = drive;
+    return true;
+}
+
 class EndToEndTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // The program looks for the snapshot library in its own folder.
-        std::wstring folder = FreshTempFolder(L"e2e-program");
-        programPath_ = folder + L"vantorel.exe";
-        CopyFileW(WindowsPathOf(VANTOREL_EXE).c_str(), programPath_.c_str(), FALSE);
-        CopyFileW((WindowsPathOf(VANTOREL_STANDIN_DIR) + L"\\snaphelpvista.dll").c_str(), LibraryPath().c_str(), FALSE);
+        for (const BackEnd* back : kBackEnds) installError_[back] = Install(*back);
     }
-    // Under Wine the 64-bit program runs on a 6.1 workstation, not under
-    // WOW64: it uses this library and no other.
-    static std::wstring LibraryPath() {
-        return programPath_.substr(0, programPath_.find_last_of(L'\\') + 1) + L"snaphelpvista.dll";
+    static void TearDownTestSuite() {
+        for (const BackEnd* back : kBackEnds)
+            if (back->windowsVersion) RegDeleteKeyW(HKEY_CURRENT_USER, WineAppDefaultsKey(*back).c_str());
     }
+
+    // The back end this test runs; a test of another overrides it.
+    virtual const BackEnd& Back() const { return kLibrary64; }
+    std::wstring ProgramPath() const { return InstalledFolder(Back()) + Back().exeName; }
 
     void SetUp() override {
         std::wstring letter = Environment(L"VANTOREL_TEST_DRIVE");
         ASSERT_FALSE(letter.empty()) << "VANTOREL_TEST_DRIVE is not set: run through ctest";
         drive_ = letter.substr(0, 1) + L":";
-        ASSERT_NE(GetFileAttributesW(programPath_.c_str()), INVALID_FILE_ATTRIBUTES) << "program not copied";
-        ASSERT_NE(GetFileAttributesW(LibraryPath().c_str()), INVALID_FILE_ATTRIBUTES) << "library not copied";
+        // Set for Wine as this test started; only then do the components
+        // load the model beside them and not Wine's own vssapi.dll.
+        ASSERT_NE(Environment(L"WINEDLLOVERRIDES").find(L"vssapi=n"), std::wstring::npos)
+            << "WINEDLLOVERRIDES lacks vssapi=n: run through ctest";
+        ASSERT_EQ(installError_[&Back()], "") << Back().name;
+        if (Back().program32 && !Runs32BitPrograms())
+            GTEST_SKIP() << "32-bit programs do not run on this machine: Wine cannot start its 32-bit loader";
+        // A key press no program polled would answer the next program's
+        // first poll: take it here.
+        GetAsyncKeyState(VK_ESCAPE);
+        ASSERT_NE(GetFileAttributesW(L"\\\\?\\GLOBALROOT\\"), INVALID_FILE_ATTRIBUTES) << "globalroot is not mapped";
 
-        log_ = FreshTempFolder(L"e2e-log") + L"standin.log";
-        SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log_.c_str());
-        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+        log_ = FreshTempFolder(L"e2e-log") + L"vssmodel.log";
+        SetEnvironmentVariableW(L"VSSMODEL_LOG", log_.c_str());
+        SetEnvironmentVariableW(L"VSSMODEL_EDITION", Back().edition);
+        SetEnvironmentVariableW(L"VSSMODEL_FAULT", nullptr);
+        SetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", nullptr);
         RemoveFolderContent(drive_ + L"\\");
         CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
         RemoveFolderContent(kDevicePrefix);
@@ -147,37 +285,73 @@ protected:
             ASSERT_TRUE(WriteWholeFile(data_ + file.path, file.content)) << WideToUtf8(file.path);
             if (file.readOnly) SetFileAttributesW((data_ + file.path).c_str(), FILE_ATTRIBUTE_READONLY);
         }
-        // Many small files: a copy long enough to press Escape in, and a
-        // drive whose shadow copy takes a moment to make.
         bulk_ = drive_ + L"\\bulk\\";
+        target_ = FreshTempFolder(L"e2e-Ziel-цель") + L"out";
+    }
+
+    // Many small files: a copy long enough to press Escape or close the
+    // window in, and a drive whose shadow copy takes a moment to make. Only
+    // the tests that need it make it: the model copies the whole drive.
+    void MakeBulkFolder() {
         ASSERT_TRUE(CreateDirectoryW(bulk_.c_str(), nullptr));
         for (int i = 0; i < kBulkFiles; ++i) {
             std::string content(kBulkFileSize, static_cast<char>('a' + i % 26));
             ASSERT_TRUE(WriteWholeFile(bulk_ + L"file" + std::to_wstring(1000 + i) + L".bin", content));
         }
-        target_ = FreshTempFolder(L"e2e-Ziel-цель") + L"out";
     }
 
     void TearDown() override {
-        // Whatever happened, every shadow copy made has been released again.
-        std::vector<std::string> lines = LogLines();
+        // Whatever happened, the model saw every rule kept, every copy made
+        // released again and every object freed before vssapi.dll went.
+        const std::vector<std::string> lines = LogLines();
         std::map<std::string, int> open;
+        bool made = false, unloadedClean = false;
         for (const std::string& line : lines) {
-            if (line.rfind("create ", 0) == 0) ++open[line.substr(7)];
-            if (line.rfind("delete ", 0) == 0) --open[line.substr(7)];
+            CreateLine created;
+            if (ParseCreateLine(line, &created)) {
+                ++open[created.id];
+                made = true;
+            }
+            if (StartsWith(line, "delete ")) --open[line.substr(7)];
+            EXPECT_FALSE(StartsWith(line, "violation")) << line;
+            EXPECT_FALSE(StartsWith(line, "leak")) << line;
+            EXPECT_FALSE(StartsWith(line, "error")) << line;
+            unloadedClean |= line == "unload clean";
         }
         for (const auto& [snapshot, count] : open) EXPECT_EQ(count, 0) << "made and released unequally: " << snapshot;
-        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+        if (made) {
+            EXPECT_TRUE(unloadedClean) << "vssapi.dll never unloaded clean:\n" << LogText();
+        }
+        EXPECT_TRUE(CopiesLeft().empty()) << "left in the model's store: " << Joined(CopiesLeft());
+        SetEnvironmentVariableW(L"VSSMODEL_FAULT", nullptr);
+        SetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", nullptr);
         if (!drive_.empty()) RemoveFolderContent(drive_ + L"\\");  // never the current drive's root
         RemoveFolderContent(kDevicePrefix);
     }
 
-    std::vector<std::string> LogLines() const { return StandinLogLines(log_); }
-    // Shadow copies of the test drive made through the library.
+    std::vector<std::string> LogLines() const { return SplitLines(LogText()); }
+    std::string LogText() const {
+        std::string text;
+        ReadWholeFile(log_, &text);
+        return text;
+    }
+    // Shadow copies of the test drive the model made.
     int SnapshotsMade() const {
         int made = 0;
-        for (const std::string& line : LogLines()) made += line.rfind("create library " + WideToUtf8(drive_), 0) == 0;
+        CreateLine created;
+        for (const std::string& line : LogLines())
+            made += ParseCreateLine(line, &created) && created.drive == WideToUtf8(drive_);
         return made;
+    }
+    // Copies made and not yet deleted, as the model's log tells.
+    int SnapshotsHeld() const {
+        int held = 0;
+        CreateLine created;
+        for (const std::string& line : LogLines()) {
+            held += ParseCreateLine(line, &created);
+            held -= StartsWith(line, "delete ");
+        }
+        return held;
     }
 
     std::wstring Arguments(const std::wstring& source, const std::wstring& switches) const {
@@ -225,11 +399,39 @@ protected:
         return static_cast<DWORD>(ms - std::min<ULONGLONG>(ms, GetTickCount64() - since));
     }
 
-    static std::wstring programPath_;
+    // After a shadow copy that could not be made: only the VSS warning, then
+    // the window comes back for the user; nothing copied, no report.
+    void ExpectOnlyTheWarning(const RunningProgram& program, const wchar_t* pictureName) {
+        ASSERT_TRUE(program.Started()) << GetLastError();
+        HWND window = program.WaitForMainWindow();
+        ASSERT_NE(window, nullptr) << "the program showed no window";
+        StatusRecorder status(GetDlgItem(window, kIdStatus));
+        ProgramBox box = program.WaitForBox();
+        ASSERT_NE(box.hwnd, nullptr) << Joined(status.Texts()) << LogText();
+        EXPECT_EQ(box.Caption(), L"Warning") << WideToUtf8(box.Text());
+        const std::wstring start = L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: ";
+        EXPECT_EQ(box.Text().substr(0, start.size()), start) << WideToUtf8(box.Text());
+        EXPECT_FALSE(box.CountdownShown());
+        if (pictureName) {
+            Sleep(200);  // let it paint
+            SaveWindowPicture(box.hwnd, pictureName);
+        }
+        box.Press(Answer::Ok);
+
+        EXPECT_TRUE(WaitUntil([&] { return ReadyForInput(window); }, 10000));
+        EXPECT_FALSE(program.Exited(1000));
+        EXPECT_TRUE(program.Boxes().empty());
+        EXPECT_FALSE(status.Saw(L"Releasing shadow")) << Joined(status.Texts());
+        EXPECT_FALSE(status.SawStartingWith(L"Copied ")) << Joined(status.Texts());
+        EXPECT_EQ(status.Last(), L"Trying to create a shadow for: " + drive_);
+        EXPECT_FALSE(FolderExists(target_));
+    }
+
+    static std::map<const BackEnd*, std::string> installError_;
     std::wstring drive_, data_, bulk_, target_, log_;
 };
 
-std::wstring EndToEndTest::programPath_;
+std::map<const BackEnd*, std::string> EndToEndTest::installError_;
 
 // --- Copies with the switches, each ended by OK in the report box ---
 
@@ -249,7 +451,7 @@ TEST_P(CopySwitchesTest, CopiesTheTreeReportsAndClosesOnOk) {
     const CopyCase& c = GetParam();
     if (c.oldTarget != OldTarget::None) PrepareOldTarget(c.oldTarget == OldTarget::ReadOnlyCopy);
 
-    RunningProgram program(programPath_, Arguments(data_ + c.mask, c.switches));
+    RunningProgram program(ProgramPath(), Arguments(data_ + c.mask, c.switches));
     ASSERT_TRUE(program.Started()) << GetLastError();
     HWND window = program.WaitForMainWindow();
     ASSERT_NE(window, nullptr);
@@ -318,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The batch report's countdown ---
 
 TEST_F(EndToEndTest, BatchReportClosesTheProgramAfterItsCountdown) {
-    RunningProgram program(programPath_, Arguments(data_ + L"*.*", L"/s"));
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s"));
     HWND window = nullptr;
     ProgramBox box;
     ULONGLONG shown = 0;
@@ -334,7 +536,7 @@ TEST_F(EndToEndTest, BatchReportClosesTheProgramAfterItsCountdown) {
 }
 
 TEST_F(EndToEndTest, CancelInTheBatchReportKeepsTheProgramOpen) {
-    RunningProgram program(programPath_, Arguments(data_ + L"*.*", L"/s"));
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s"));
     HWND window = nullptr;
     ProgramBox box;
     ULONGLONG shown = 0;
@@ -352,7 +554,7 @@ TEST_F(EndToEndTest, CancelInTheBatchReportKeepsTheProgramOpen) {
 }
 
 TEST_F(EndToEndTest, AKeyInTheBatchReportStopsItsCountdown) {
-    RunningProgram program(programPath_, Arguments(data_ + L"*.*", L"/s"));
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s"));
     HWND window = nullptr;
     ProgramBox box;
     ULONGLONG shown = 0;
@@ -374,21 +576,41 @@ TEST_F(EndToEndTest, AKeyInTheBatchReportStopsItsCountdown) {
 
 class EscapeTest : public EndToEndTest {
 protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(EndToEndTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(MakeBulkFolder());
+    }
+
     // Starts the bulk copy and presses Escape once files are being copied;
-    // returns the cancel question.
+    // returns the cancel question. The program polls the key at each status
+    // update: a press it polled past without asking (the copy went on for
+    // three more files and no box came) is pressed again.
     ProgramBox PressEscapeDuringCopy(RunningProgram& program, HWND window, const StatusRecorder& status,
                                      const wchar_t* pictureName) {
-        EXPECT_TRUE(WaitUntil([&] { return status.Last().find(L"   Copying: ") != std::wstring::npos; }, 30000))
-            << Joined(status.Texts());
+        const auto copying = [](const std::wstring& text) { return text.find(L"   Copying: ") != std::wstring::npos; };
+        EXPECT_TRUE(WaitUntil([&] { return copying(status.Last()); }, 30000)) << Joined(status.Texts());
         EXPECT_EQ(WindowTextOf(window), kBatchModeCaption);
         EXPECT_FALSE(IsWindowEnabled(window));
-        EXPECT_EQ(GetForegroundWindow(), window) << "the program is not in the foreground: Escape would not count";
+        EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }, 10000))
+            << "the program is not in the foreground: Escape would not count";
         if (pictureName) SaveWindowPicture(window, pictureName);
-        EXPECT_TRUE(TypeKey(VK_ESCAPE));
-        ProgramBox question = program.WaitForBox();
+        ProgramBox question;
+        for (int press = 0; press < 5 && !question.hwnd && !program.Exited(0); ++press) {
+            const size_t before = status.Texts().size();
+            EXPECT_TRUE(TypeKey(VK_ESCAPE));
+            WaitUntil(
+                [&] {
+                    for (const ProgramBox& box : program.Boxes())
+                        if (GetWindow(box.hwnd, GW_CHILD)) question = box;  // its buttons exist
+                    if (question.hwnd) return true;
+                    const std::vector<std::wstring> texts = status.Texts();
+                    return std::count_if(texts.begin() + std::min(before, texts.size()), texts.end(), copying) >= 3;
+                },
+                30000);
+        }
         EXPECT_NE(question.hwnd, nullptr) << "no question after Escape; status:\n" << Joined(status.Texts());
         if (!question.hwnd) return question;
-        EXPECT_EQ(question.Caption(), L"Confirmation");
+        EXPECT_EQ(question.Caption(), L"Confirmation") << "the copy ended before Escape counted";
         EXPECT_EQ(question.Text(), L"Do you want to cancel?");
         EXPECT_TRUE(question.HasButton(Answer::Yes));
         EXPECT_TRUE(question.HasButton(Answer::No));
@@ -404,7 +626,7 @@ protected:
 };
 
 TEST_F(EscapeTest, AnsweredNoTheCopyGoesOnToTheEnd) {
-    RunningProgram program(programPath_, Arguments(bulk_ + L"*.*", L"/s"));
+    RunningProgram program(ProgramPath(), Arguments(bulk_ + L"*.*", L"/s"));
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     ASSERT_NE(window, nullptr);
@@ -445,7 +667,7 @@ TEST_F(EscapeTest, AnsweredNoTheCopyGoesOnToTheEnd) {
 }
 
 TEST_F(EscapeTest, AnsweredYesTheJobStopsReleasesAndReportsSoFar) {
-    RunningProgram program(programPath_, Arguments(bulk_ + L"*.*", L"/s"));
+    RunningProgram program(ProgramPath(), Arguments(bulk_ + L"*.*", L"/s"));
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     ASSERT_NE(window, nullptr);
@@ -459,7 +681,7 @@ TEST_F(EscapeTest, AnsweredYesTheJobStopsReleasesAndReportsSoFar) {
     ASSERT_NE(report.hwnd, nullptr);
     // The snapshot is gone before the report shows.
     EXPECT_EQ(SnapshotsMade(), 1);
-    EXPECT_EQ(LogLines().size(), 2u);
+    EXPECT_EQ(SnapshotsHeld(), 0) << LogText();
     const std::wstring text = report.Text();
     const ReportCounts counts = CountsOf(text);
     const std::map<std::wstring, std::string> copied = TreeOf(target_ + L"\\");
@@ -481,7 +703,7 @@ TEST_F(EscapeTest, AnsweredYesTheJobStopsReleasesAndReportsSoFar) {
     const std::wstring reportLine = text.substr(0, text.find(L'\r'));
     EXPECT_TRUE(WaitUntil([&] { return status.Last() == reportLine; }, 5000)) << Joined(status.Texts());
     EXPECT_TRUE(status.Saw(L"Releasing shadow")) << Joined(status.Texts());
-    EXPECT_FALSE(program.Exited(500));
+    EXPECT_FALSE(program.Exited(500)) << "ended with code " << program.ExitCode();
     EXPECT_TRUE(program.Boxes().empty());
     EXPECT_EQ(TreeOf(target_ + L"\\").size(), copied.size()) << "the copy went on after the report";
 }
@@ -489,7 +711,8 @@ TEST_F(EscapeTest, AnsweredYesTheJobStopsReleasesAndReportsSoFar) {
 // --- The window while an interactive job runs ---
 
 TEST_F(EndToEndTest, CopyAgainIsIgnoredAndCloseCancelsReleasesAndCloses) {
-    RunningProgram program(programPath_, L"");
+    ASSERT_NO_FATAL_FAILURE(MakeBulkFolder());
+    RunningProgram program(ProgramPath(), L"");
     ASSERT_TRUE(program.Started());
     HWND window = program.WaitForMainWindow();
     ASSERT_NE(window, nullptr);
@@ -508,7 +731,8 @@ TEST_F(EndToEndTest, CopyAgainIsIgnoredAndCloseCancelsReleasesAndCloses) {
     // The job stops, releases its shadow copy and reports; then the program ends.
     ProgramBox report = program.WaitForBox();
     ASSERT_NE(report.hwnd, nullptr) << Joined(status.Texts());
-    EXPECT_EQ(LogLines().size(), 2u) << "one shadow copy, made and released";
+    EXPECT_EQ(SnapshotsMade(), 1) << LogText();
+    EXPECT_EQ(SnapshotsHeld(), 0) << "the shadow copy was not released before the report:\n" << LogText();
     const ReportCounts counts = CountsOf(report.Text());
     EXPECT_LT(counts.files, kBulkFiles) << "the copy did not stop";
     EXPECT_EQ(counts.files, static_cast<int>(TreeOf(target_ + L"\\").size()));
@@ -517,35 +741,129 @@ TEST_F(EndToEndTest, CopyAgainIsIgnoredAndCloseCancelsReleasesAndCloses) {
     EXPECT_EQ(SnapshotsMade(), 1) << "a second job was started";
 }
 
-// --- No shadow copy ---
+// --- Each back end: the program chooses it, copies through it, and nothing
+// --- it made stays behind, also when the service fails
 
-TEST_F(EndToEndTest, ASnapshotThatCannotBeMadeOnlyWarns) {
-    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DoSnapshotSet");
-    RunningProgram program(programPath_, Arguments(data_ + L"*.*", L"/s"));
-    ASSERT_TRUE(program.Started());
+class BackEndTest : public EndToEndTest, public testing::WithParamInterface<const BackEnd*> {
+protected:
+    const BackEnd& Back() const override { return *GetParam(); }
+};
+
+TEST_P(BackEndTest, CopiesTheTreeThroughItsOwnComponents) {
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s"));
+    ASSERT_TRUE(program.Started()) << GetLastError();
+    // Asked of the window and the log, never of an exit code alone: a Wine
+    // without its 32-bit loader ends the program at once with code 0.
     HWND window = program.WaitForMainWindow();
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window, nullptr) << "the program showed no window";
     StatusRecorder status(GetDlgItem(window, kIdStatus));
-
     ProgramBox box = program.WaitForBox();
-    ASSERT_NE(box.hwnd, nullptr);
-    EXPECT_EQ(box.Caption(), L"Warning");
-    const std::wstring start = L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: ";
-    EXPECT_EQ(box.Text().substr(0, start.size()), start) << WideToUtf8(box.Text());
-    EXPECT_FALSE(box.CountdownShown());
-    Sleep(200);
-    SaveWindowPicture(box.hwnd, L"e2e-snapshot-warning.png");
+    ASSERT_NE(box.hwnd, nullptr) << Joined(status.Texts()) << LogText();
+    EXPECT_EQ(box.Caption(), L"Information") << WideToUtf8(box.Text()) << "\n" << LogText();
+    EXPECT_EQ(box.Text().rfind(L"Copied 6 files, 3 dirs, ", 0), 0u) << WideToUtf8(box.Text());
     box.Press(Answer::Ok);
+    EXPECT_TRUE(program.Exited(15000));
+    EXPECT_EQ(TreeOf(target_ + L"\\"), ExpectedTree(false));
 
-    // Only the warning: the window comes back, no report box follows.
-    EXPECT_TRUE(WaitUntil([&] { return ReadyForInput(window); }, 10000));
-    EXPECT_FALSE(program.Exited(1000));
-    EXPECT_TRUE(program.Boxes().empty());
-    EXPECT_FALSE(status.Saw(L"Releasing shadow")) << Joined(status.Texts());
-    EXPECT_FALSE(status.SawStartingWith(L"Copied ")) << Joined(status.Texts());
-    EXPECT_EQ(status.Last(), L"Trying to create a shadow for: " + drive_);
-    EXPECT_FALSE(FolderExists(target_));
-    EXPECT_EQ(SnapshotsMade(), 0);
+    const std::vector<std::string> lines = LogLines();
+    std::vector<CreateLine> made;
+    for (const std::string& line : lines) {
+        CreateLine created;
+        if (ParseCreateLine(line, &created)) made.push_back(created);
+    }
+    ASSERT_EQ(made.size(), 1u) << LogText();
+    EXPECT_EQ(made[0].drive, WideToUtf8(drive_));
+    EXPECT_EQ(made[0].kind, Back().tool ? "persistent" : "temporary") << LogText();
+    const std::wstring device = std::wstring(kDevicePrefix) + L"HarddiskVolumeShadowCopy" + std::to_wstring(made[0].number);
+    if (status.SawStartingWith(L"Created shadow: ")) {  // may stand too shortly to be seen
+        EXPECT_TRUE(status.Saw(L"Created shadow: " + device)) << Joined(status.Texts());
+    }
+
+    // The model's steps, in order (a call's line follows what it did); each
+    // tool run and the library load the model anew and release it clean.
+    std::vector<std::string> steps;
+    if (Back().tool) {
+        // Made by one run of the tool, which ended; deleted by its ID by another.
+        steps = {"create " + made[0].id, "unload clean", "delete " + made[0].id, "call DeleteSnapshots 0x00000000",
+                 "unload clean"};
+    } else {
+        // One components object of the program's library over the whole job.
+        steps = {"call InitializeForBackup 0x00000000", "create " + made[0].id, "call BackupComplete 0x00000000",
+                 "delete " + made[0].id, "unload clean"};
+    }
+    size_t next = 0;
+    for (const std::string& line : lines)
+        if (next < steps.size() && StartsWith(line, steps[next])) ++next;
+    EXPECT_EQ(next, steps.size()) << "missing in order: " << (next < steps.size() ? steps[next] : "") << "\n"
+                                  << LogText();
+    // XP's service knows only the backup context; the object had XP's layout,
+    // so a call through another layout would have shown as a wrong method.
+    if (Back().edition == std::wstring(L"xp")) {
+        EXPECT_EQ(LogText().find("SetContext"), std::string::npos) << LogText();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Components, BackEndTest, testing::ValuesIn(kBackEnds),
+                         [](const testing::TestParamInfo<const BackEnd*>& info) { return std::string(info.param->name); });
+
+struct Fault {
+    const char* name;  // VSSMODEL_FAULT
+    const char* seen;  // what the model's log shows of it
+};
+const Fault kFaults[] = {
+    {"veto", "0x80042306"},                 // VSS_E_PROVIDER_VETO
+    {"nospace", "0x8004231F"},              // VSS_E_INSUFFICIENT_STORAGE
+    {"hang-DoSnapshotSet", "call DoSnapshotSet.Cancel 0x00000000"},
+    {"writer-complete", "0x80042315"},      // VSS_E_UNEXPECTED_WRITER_ERROR
+};
+
+class BackEndFaultTest : public EndToEndTest,
+                         public testing::WithParamInterface<std::tuple<const BackEnd*, Fault>> {
+protected:
+    const BackEnd& Back() const override { return *std::get<0>(GetParam()); }
+    const Fault& TheFault() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(BackEndFaultTest, EndsWithTheWarningOrAFullCopyAndLeavesNoCopy) {
+    const bool hangs = StartsWith(TheFault().name, "hang-");
+    SetEnvironmentVariableW(L"VSSMODEL_FAULT", Utf8ToWide(TheFault().name).c_str());
+    if (hangs) SetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", L"2");
+    // A backup that does not end cleanly: the tool deletes its copy and
+    // fails; a library finds out only at the release, after the copy, and
+    // still deletes the copy.
+    const bool copies = TheFault().name == std::string("writer-complete") && !Back().tool;
+
+    const ULONGLONG started = GetTickCount64();
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s"));
+    if (copies) {
+        HWND window = nullptr;
+        ProgramBox box;
+        ULONGLONG shown = 0;
+        ASSERT_NO_FATAL_FAILURE(WaitForWindowAndBox(program, &window, &box, &shown));
+        EXPECT_EQ(box.Text().rfind(L"Copied 6 files, 3 dirs, ", 0), 0u) << WideToUtf8(box.Text());
+        box.Press(Answer::Ok);
+        EXPECT_TRUE(program.Exited(15000));
+        EXPECT_EQ(TreeOf(target_ + L"\\"), ExpectedTree(false));
+        EXPECT_EQ(SnapshotsMade(), 1) << LogText();
+    } else {
+        const bool first = &Back() == &kLibrary64 && TheFault().name == std::string("veto");
+        ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheWarning(program, first ? L"e2e-snapshot-warning.png" : nullptr));
+        // The tool made the copy before its backup failed, and deleted it.
+        EXPECT_EQ(SnapshotsMade(), TheFault().name == std::string("writer-complete") ? 1 : 0) << LogText();
+    }
+    EXPECT_NE(LogText().find(TheFault().seen), std::string::npos) << LogText();
+    // The request was cancelled at its time limit, not waited out.
+    if (hangs) {
+        EXPECT_LT(GetTickCount64() - started, 30000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BackEndFaultTest, testing::Combine(testing::ValuesIn(kBackEnds), testing::ValuesIn(kFaults)),
+    [](const testing::TestParamInfo<std::tuple<const BackEnd*, Fault>>& info) {
+        std::string name = std::string(std::get<0>(info.param)->name) + "_" + std::get<1>(info.param).name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 }  // namespace

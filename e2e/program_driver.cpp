@@ -150,6 +150,12 @@ bool RunningProgram::Exited(DWORD waitMs) const {
     return WaitForSingleObject(process_.Get(), waitMs) == WAIT_OBJECT_0;
 }
 
+DWORD RunningProgram::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_.Get(), &code);
+    return code;
+}
+
 HWND RunningProgram::MainWindow() const {
     std::vector<HWND> windows = TopWindowsOf(processId_, kMainWindowClass, false);
     return windows.empty() ? nullptr : windows.front();

@@ -64,6 +64,8 @@ public:
     bool Started() const { return started_; }
     DWORD ProcessId() const { return processId_; }
     bool Exited(DWORD waitMs) const;
+    // The exit code once it exited; STILL_ACTIVE before.
+    DWORD ExitCode() const;
 
     // The main window once it exists (not necessarily shown yet), or nullptr.
     HWND WaitForMainWindow(DWORD limitMs = 20000) const;
