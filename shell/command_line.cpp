@@ -29,15 +29,30 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
 
 std::vector<std::wstring> ProgramParameters() { return SplitCommandLine(GetCommandLineW()); }
 
+namespace {
+bool IsPath(const std::vector<std::wstring>& parameters, size_t index) {
+    return index < parameters.size() && parameters[index][0] != L'/';
+}
+}  // namespace
+
 BatchFields BatchFieldsFromParameters(const std::vector<std::wstring>& parameters) {
     BatchFields fields;
-    if (parameters.size() > 1) {
+    if (IsPath(parameters, 1)) {
         const std::wstring& source = parameters[1];
         size_t cut = source.find_last_of(L"\\:");
         size_t folderLength = cut == std::wstring::npos ? 0 : cut + 1;
         fields.fromDir = source.substr(0, folderLength);
         fields.fromMask = source.substr(folderLength);
+        fields.sourceMissing = false;
     }
-    if (parameters.size() > 2) fields.toDir = parameters[2];
+    if (IsPath(parameters, 2)) {
+        fields.toDir = parameters[2];
+        fields.targetMissing = false;
+    }
     return fields;
+}
+
+std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>& parameters) {
+    if (parameters.size() <= 3) return {};
+    return std::vector<std::wstring>(parameters.begin() + 3, parameters.end());
 }

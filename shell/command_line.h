@@ -11,10 +11,18 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 // The process's own parameters, split as above.
 std::vector<std::wstring> ProgramParameters();
 
-// What batch mode writes into the window from parameters 1 and 2.
+// What batch mode writes into the window from parameters 1 and 2. A
+// parameter that starts with "/" is a misplaced switch, never a path: it
+// leaves its fields empty and counts as missing.
 struct BatchFields {
     std::wstring fromDir;   // parameter 1 up to and including its last "\" or ":"
     std::wstring fromMask;  // the rest of parameter 1
     std::wstring toDir;     // parameter 2, unchanged
+    bool sourceMissing = true;
+    bool targetMissing = true;
 };
 BatchFields BatchFieldsFromParameters(const std::vector<std::wstring>& parameters);
+
+// The parameters that hold switches: those after the source and the target
+// (parameters 3 on). A "/" inside a path never starts a switch.
+std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>& parameters);

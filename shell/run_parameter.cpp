@@ -1,41 +1,33 @@
 #include "shell/run_parameter.h"
 
-#include "common/text.h"
 #include "shell/command_line.h"
 
 TRunParameter* RunParameter = nullptr;
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 // Deletes the first piece (up to and including the delimiter) from text.
-void DropPiece(std::string& text, char delimiter) {
+void DropPiece(std::wstring& text, wchar_t delimiter) {
     size_t at = text.find(delimiter);
-    text.erase(0, at == std::string::npos ? text.size() : at + 1);
-}
-
-std::vector<std::string> ProcessParametersAsAnsi() {
-    std::vector<std::wstring> wide = ProgramParameters();
-    std::vector<std::string> result;
-    for (size_t i = 1; i < wide.size(); ++i) result.push_back(WideToAnsi(wide[i]));
-    return result;
+    text.erase(0, at == std::wstring::npos ? text.size() : at + 1);
 }
 
 }  // namespace
 
-std::string TrimLeadingBlanks(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
+std::wstring TrimLeadingBlanks(const std::wstring& text) {
+    size_t first = text.find_first_not_of(L' ');
+    return first == std::wstring::npos ? std::wstring() : text.substr(first);
 }
 
-std::string TrimTrailingBlanks(const std::string& text) {
-    size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+std::wstring TrimTrailingBlanks(const std::wstring& text) {
+    size_t last = text.find_last_not_of(L' ');
+    return last == std::wstring::npos ? std::wstring() : text.substr(0, last + 1);
 }
 
-int TokenCount(const std::string& text, char delimiter) {
-    std::string rest = text;
+int TokenCount(const std::wstring& text, wchar_t delimiter) {
+    std::wstring rest = text;
     int count = 0;
     while (!rest.empty()) {
         ++count;
@@ -44,37 +36,37 @@ int TokenCount(const std::string& text, char delimiter) {
     return count;
 }
 
-std::string NthToken(int n, const std::string& text, char delimiter) {
-    std::string rest = text;
+std::wstring NthToken(int n, const std::wstring& text, wchar_t delimiter) {
+    std::wstring rest = text;
     for (int i = 1; i < n && !rest.empty(); ++i) DropPiece(rest, delimiter);
     return rest.substr(0, rest.find(delimiter));
 }
 
 TRunParameter::TRunParameter(bool caseFold, int maxEntries)
-    : TRunParameter(ProcessParametersAsAnsi(), caseFold, maxEntries) {}
+    : TRunParameter(BatchSwitchParameters(ProgramParameters()), caseFold, maxEntries) {}
 
-TRunParameter::TRunParameter(const std::vector<std::string>& parameters, bool caseFold, int maxEntries)
+TRunParameter::TRunParameter(const std::vector<std::wstring>& parameters, bool caseFold, int maxEntries)
     : CaseFold_(caseFold) {
     Parse(parameters, maxEntries);
 }
 
-char TRunParameter::Fold(char letter) const { return CaseFold_ ? UpperAscii(letter) : letter; }
+wchar_t TRunParameter::Fold(wchar_t letter) const { return CaseFold_ ? UpperAscii(letter) : letter; }
 
-void TRunParameter::Parse(const std::vector<std::string>& parameters, int maxEntries) {
+void TRunParameter::Parse(const std::vector<std::wstring>& parameters, int maxEntries) {
     if (maxEntries > kSlots) maxEntries = kSlots;
-    std::string joined;
-    for (const std::string& parameter : parameters) joined += ' ' + parameter;
+    std::wstring joined;
+    for (const std::wstring& parameter : parameters) joined += L' ' + parameter;
     joined = TrimLeadingBlanks(TrimTrailingBlanks(joined));
 
-    const int pieces = TokenCount(joined, '/');
+    const int pieces = TokenCount(joined, L'/');
     for (int k = 1; k <= pieces; ++k) {
         if (Count_ >= maxEntries) break;
-        std::string piece = TrimLeadingBlanks(TrimTrailingBlanks(NthToken(k, joined, '/')));
+        std::wstring piece = TrimLeadingBlanks(TrimTrailingBlanks(NthToken(k, joined, L'/')));
         if (piece.empty()) continue;
-        char letter;
-        std::string value;
+        wchar_t letter;
+        std::wstring value;
         if (k == 1) {
-            letter = ' ';
+            letter = L' ';
             value = piece;
         } else {
             letter = Fold(piece[0]);
@@ -86,26 +78,26 @@ void TRunParameter::Parse(const std::vector<std::string>& parameters, int maxEnt
     }
 }
 
-bool TRunParameter::HasSwitch(char letter) const {
+bool TRunParameter::HasSwitch(wchar_t letter) const {
     letter = Fold(letter);
     for (int i = 0; i < Count_; ++i)
         if (Letters_[static_cast<size_t>(i)] == letter) return true;
     return false;
 }
 
-std::string TRunParameter::SwitchValue(char letter) const {
+std::wstring TRunParameter::SwitchValue(wchar_t letter) const {
     letter = Fold(letter);
     for (int i = 0; i < Count_; ++i)
         if (Letters_[static_cast<size_t>(i)] == letter) return Values_[static_cast<size_t>(i)];
     return {};
 }
 
-bool TRunParameter::SwitchFlag(char letter, bool defaultValue) const {
+bool TRunParameter::SwitchFlag(wchar_t letter, bool defaultValue) const {
     if (!HasSwitch(letter)) return defaultValue;
-    std::string value = SwitchValue(letter);
+    std::wstring value = SwitchValue(letter);
     if (value.empty()) return true;
     switch (UpperAscii(value[0])) {
-        case '-': case '0': case 'F': case 'N': return false;
+        case L'-': case L'0': case L'F': case L'N': return false;
         default: return true;
     }
 }

@@ -3,41 +3,44 @@
 #include <string>
 #include <vector>
 
-// The switch parser: the command line's parameters, joined with blanks and cut
-// at every "/", become a small table of (letter, value) entries. The leading
-// text before the first "/" is entry 0 with a blank as its letter.
+// The switch parser: parameters, joined with blanks and cut at every "/",
+// become a small table of (letter, value) entries. The leading text before
+// the first "/" is entry 0 with a blank as its letter. It works on the wide
+// parameters as given, so no character that merely looks like "/" in the
+// system's code page starts a switch.
 class TRunParameter {
 public:
-    // Reads the process's own command line.
+    // The switches of the process's own command line: the parameters after
+    // the source and the target (see BatchSwitchParameters).
     TRunParameter(bool caseFold, int maxEntries);
-    // Parameters 1..N as already split (parameter 0, the program, excluded).
-    TRunParameter(const std::vector<std::string>& parameters, bool caseFold, int maxEntries);
+    // The given parameters, as already split.
+    TRunParameter(const std::vector<std::wstring>& parameters, bool caseFold, int maxEntries);
 
-    bool HasSwitch(char letter) const;
-    std::string SwitchValue(char letter) const;
-    bool SwitchFlag(char letter, bool defaultValue) const;
+    bool HasSwitch(wchar_t letter) const;
+    std::wstring SwitchValue(wchar_t letter) const;
+    bool SwitchFlag(wchar_t letter, bool defaultValue) const;
 
     int Count() const { return Count_; }
-    char Letter(int index) const { return Letters_[static_cast<size_t>(index)]; }
-    const std::string& Value(int index) const { return Values_[static_cast<size_t>(index)]; }
+    wchar_t Letter(int index) const { return Letters_[static_cast<size_t>(index)]; }
+    const std::wstring& Value(int index) const { return Values_[static_cast<size_t>(index)]; }
 
     static constexpr int kSlots = 20;
 
 private:
-    void Parse(const std::vector<std::string>& parameters, int maxEntries);
-    char Fold(char letter) const;
+    void Parse(const std::vector<std::wstring>& parameters, int maxEntries);
+    wchar_t Fold(wchar_t letter) const;
 
     bool CaseFold_;
-    std::array<char, kSlots> Letters_{};
-    std::array<std::string, kSlots> Values_;
+    std::array<wchar_t, kSlots> Letters_{};
+    std::array<std::wstring, kSlots> Values_;
     int Count_ = 0;
 };
 
 // The program's single parser, made at start-up before any window.
 extern TRunParameter* RunParameter;
 
-// Text operations of the parser (8-bit text; only the blank, character 32, is trimmed).
-std::string TrimLeadingBlanks(const std::string& text);
-std::string TrimTrailingBlanks(const std::string& text);
-int TokenCount(const std::string& text, char delimiter);
-std::string NthToken(int n, const std::string& text, char delimiter);
+// Text operations of the parser (only the blank, character 32, is trimmed).
+std::wstring TrimLeadingBlanks(const std::wstring& text);
+std::wstring TrimTrailingBlanks(const std::wstring& text);
+int TokenCount(const std::wstring& text, wchar_t delimiter);
+std::wstring NthToken(int n, const std::wstring& text, wchar_t delimiter);

@@ -12,18 +12,23 @@ namespace {
 
 using Entries = std::vector<std::pair<char, std::string>>;
 
-// Splits a literal command line the way the program does and parses
-// parameters 1..N into the switch table.
+// Splits a literal command line the way the program does and parses its
+// switches: the parameters after the source and the target.
 TRunParameter ParseCommandLine(const std::wstring& commandLine, int maxEntries = 10) {
-    std::vector<std::wstring> wide = SplitCommandLine(commandLine);
-    std::vector<std::string> parameters;
-    for (size_t i = 1; i < wide.size(); ++i) parameters.push_back(WideToAnsi(wide[i]));
-    return TRunParameter(parameters, true, maxEntries);
+    return TRunParameter(BatchSwitchParameters(SplitCommandLine(commandLine)), true, maxEntries);
+}
+
+// The parser on its own, over the given parameters.
+TRunParameter ParseParameters(const std::vector<std::string>& parameters, bool caseFold = true, int maxEntries = 10) {
+    std::vector<std::wstring> wide;
+    for (const std::string& parameter : parameters) wide.push_back(Utf8ToWide(parameter));
+    return TRunParameter(wide, caseFold, maxEntries);
 }
 
 Entries EntriesOf(const TRunParameter& p) {
     Entries entries;
-    for (int i = 0; i < p.Count(); ++i) entries.emplace_back(p.Letter(i), p.Value(i));
+    for (int i = 0; i < p.Count(); ++i)
+        entries.emplace_back(static_cast<char>(p.Letter(i)), WideToUtf8(p.Value(i)));
     return entries;
 }
 
@@ -32,12 +37,14 @@ struct CommandLineCase {
     std::wstring commandLine;
     Entries entries;
     std::wstring fromDir, fromMask, toDir;
-    const char* boxes;  // s j i y r: '1' set, '0' cleared
+    const char* boxes;  // s j i y r q: '1' set, '0' cleared
+    bool sourceMissing = false;
+    bool targetMissing = false;
 };
 
 std::string Boxes(const TRunParameter& p) {
     std::string result;
-    for (char letter : {'s', 'j', 'i', 'y', 'r'}) result += p.SwitchFlag(letter, false) ? '1' : '0';
+    for (wchar_t letter : {L's', L'j', L'i', L'y', L'r', L'q'}) result += p.SwitchFlag(letter, false) ? '1' : '0';
     return result;
 }
 
@@ -51,6 +58,8 @@ TEST_P(CommandLineTable, FillsEntriesFieldsAndBoxes) {
     EXPECT_EQ(fields.fromDir, c.fromDir);
     EXPECT_EQ(fields.fromMask, c.fromMask);
     EXPECT_EQ(fields.toDir, c.toDir);
+    EXPECT_EQ(fields.sourceMissing, c.sourceMissing);
+    EXPECT_EQ(fields.targetMissing, c.targetMissing);
     EXPECT_EQ(Boxes(parsed), c.boxes);
 }
 
@@ -59,42 +68,48 @@ const std::string k300(300, 'x');
 INSTANTIATE_TEST_SUITE_P(
     BatchCommandLines, CommandLineTable,
     ::testing::Values(
-        CommandLineCase{"NoArguments", L"vantorel.exe", {}, L"", L"", L"", "00000"},
-        CommandLineCase{"UsageExample", L"vantorel c:\\*.* d:\\ /s",
-                        {{' ', "c:\\*.* d:\\"}, {'S', ""}}, L"c:\\", L"*.*", L"d:\\", "10000"},
-        CommandLineCase{"WithoutSwitches", L"vantorel c:\\*.* d:\\",
-                        {{' ', "c:\\*.* d:\\"}}, L"c:\\", L"*.*", L"d:\\", "00000"},
-        CommandLineCase{"UpperCaseSwitchAndAllFive", L"vantorel c:\\*.* d:\\ /S /j /I /y /R",
-                        {{' ', "c:\\*.* d:\\"}, {'S', ""}, {'J', ""}, {'I', ""}, {'Y', ""}, {'R', ""}},
-                        L"c:\\", L"*.*", L"d:\\", "11111"},
+        CommandLineCase{"NoArguments", L"vantorel.exe", {}, L"", L"", L"", "000000", true, true},
+        CommandLineCase{"UsageExample", L"vantorel c:\\*.* d:\\ /s", {{'S', ""}}, L"c:\\", L"*.*", L"d:\\", "100000"},
+        CommandLineCase{"WithoutSwitches", L"vantorel c:\\*.* d:\\", {}, L"c:\\", L"*.*", L"d:\\", "000000"},
+        CommandLineCase{"UpperCaseSwitchAndAllFive", L"vantorel c:\\*.* d:\\ /S /j /I /y /R /Q",
+                        {{'S', ""}, {'J', ""}, {'I', ""}, {'Y', ""}, {'R', ""}, {'Q', ""}},
+                        L"c:\\", L"*.*", L"d:\\", "111111"},
         CommandLineCase{"QuotedPathsWithBlanks", L"vantorel \"c:\\my files\\*.*\" \"d:\\back up\" /s",
-                        {{' ', "c:\\my files\\*.* d:\\back up"}, {'S', ""}},
-                        L"c:\\my files\\", L"*.*", L"d:\\back up", "10000"},
+                        {{'S', ""}}, L"c:\\my files\\", L"*.*", L"d:\\back up", "100000"},
         CommandLineCase{"BackslashBeforeQuoteEscapesNothing", L"vantorel \"c:\\my files\\*.*\" \"d:\\back up\\\" /s",
-                        {{' ', "c:\\my files\\*.* d:\\back up\\"}, {'S', ""}},
-                        L"c:\\my files\\", L"*.*", L"d:\\back up\\", "10000"},
-        CommandLineCase{"SlashInsidePath", L"vantorel c:/stuff/*.* d:\\",
-                        {{' ', "c:"}, {'S', "tuff"}, {'*', ".* d:\\"}}, L"c:", L"/stuff/*.*", L"d:\\", "10000"},
-        CommandLineCase{"FirstOccurrenceDecides", L"vantorel c:\\*.* d:\\ /s- /s",
-                        {{' ', "c:\\*.* d:\\"}, {'S', "-"}, {'S', ""}}, L"c:\\", L"*.*", L"d:\\", "00000"},
-        CommandLineCase{"TenEntryCap", L"vantorel c:\\*.* d:\\ /a/b/c/d/e/f/g/h/i /s",
-                        {{' ', "c:\\*.* d:\\"}, {'A', ""}, {'B', ""}, {'C', ""}, {'D', ""}, {'E', ""},
-                         {'F', ""}, {'G', ""}, {'H', ""}, {'I', ""}},
-                        L"c:\\", L"*.*", L"d:\\", "00100"},
-        CommandLineCase{"EmptyPiecesUseNoEntry", L"vantorel c:\\*.* d:\\ //s // /y",
-                        {{' ', "c:\\*.* d:\\"}, {'S', ""}, {'Y', ""}}, L"c:\\", L"*.*", L"d:\\", "10010"},
-        CommandLineCase{"ValueCutTo255", L"vantorel a b /y" + Utf8ToWide(k300),
-                        {{' ', "a b"}, {'Y', k300.substr(0, 255)}}, L"", L"a", L"b", "00010"},
-        CommandLineCase{"SwitchesOnly", L"vantorel /s",
-                        {{'S', ""}}, L"", L"/s", L"", "10000"},
-        CommandLineCase{"SwitchesBeforePositionals", L"vantorel /s c:\\*.* d:\\",
-                        {{'S', " c:\\*.* d:\\"}}, L"", L"/s", L"c:\\*.*", "10000"},
-        CommandLineCase{"SlashAlone", L"vantorel /", {}, L"", L"/", L"", "00000"},
-        CommandLineCase{"DoubleSlashAlone", L"vantorel //", {}, L"", L"//", L"", "00000"},
-        CommandLineCase{"EmptyQuotedParameterDoesNotCount", L"vantorel \"\" c:\\data\\ \"\" d:\\x",
-                        {{' ', "c:\\data\\ d:\\x"}}, L"c:\\data\\", L"", L"d:\\x", "00000"},
-        CommandLineCase{"TabsSeparateToo", L"vantorel\tc:*.*\t\td:\\", {{' ', "c:*.* d:\\"}},
-                        L"c:", L"*.*", L"d:\\", "00000"}),
+                        {{'S', ""}}, L"c:\\my files\\", L"*.*", L"d:\\back up\\", "100000"},
+        // A "/" inside the source or the target is part of the path, never a switch.
+        CommandLineCase{"SlashInsideSource", L"vantorel c:/stuff/*.* d:\\", {}, L"c:", L"/stuff/*.*", L"d:\\", "000000"},
+        CommandLineCase{"SlashInsideTarget", L"vantorel s:\\data\\*.* t:/young", {}, L"s:\\data\\", L"*.*",
+                        L"t:/young", "000000"},
+        // Look-alikes of "/" (division slash, fullwidth solidus) start no switch.
+        CommandLineCase{"SlashLookAlikesInTarget", L"vantorel c:\\*.* d:\\a\x2215s\\b\xFF0Fy", {}, L"c:\\", L"*.*",
+                        L"d:\\a\x2215s\\b\xFF0Fy", "000000"},
+        CommandLineCase{"SlashLookAlikesAsSwitches", L"vantorel c:\\*.* d:\\ \x2215s \xFF0Fy",
+                        {{' ', "\xe2\x88\x95s \xef\xbc\x8fy"}}, L"c:\\", L"*.*", L"d:\\", "000000"},
+        CommandLineCase{"FirstOccurrenceDecides", L"vantorel c:\\*.* d:\\ /s- /s", {{'S', "-"}, {'S', ""}},
+                        L"c:\\", L"*.*", L"d:\\", "000000"},
+        CommandLineCase{"TenEntryCap", L"vantorel c:\\*.* d:\\ /a/b/c/d/e/f/g/h/i/j /s",
+                        {{'A', ""}, {'B', ""}, {'C', ""}, {'D', ""}, {'E', ""},
+                         {'F', ""}, {'G', ""}, {'H', ""}, {'I', ""}, {'J', ""}},
+                        L"c:\\", L"*.*", L"d:\\", "011000"},
+        CommandLineCase{"EmptyPiecesUseNoEntry", L"vantorel c:\\*.* d:\\ //s // /y", {{'S', ""}, {'Y', ""}},
+                        L"c:\\", L"*.*", L"d:\\", "100100"},
+        CommandLineCase{"ValueCutTo255", L"vantorel a b /y" + Utf8ToWide(k300), {{'Y', k300.substr(0, 255)}},
+                        L"", L"a", L"b", "000100"},
+        CommandLineCase{"LogPathWithBlanksAndUnicode", L"vantorel a b /q \"/l c:\\my logs\\\x0436.log\"",
+                        {{'Q', ""}, {'L', " c:\\my logs\\\xd0\xb6.log"}}, L"", L"a", L"b", "000001"},
+        // A positional parameter that starts with "/" is a misplaced switch, never a path.
+        CommandLineCase{"SwitchesOnly", L"vantorel /s", {}, L"", L"", L"", "000000", true, true},
+        CommandLineCase{"SwitchesBeforePositionals", L"vantorel /s c:\\*.* d:\\", {{' ', "d:\\"}}, L"", L"",
+                        L"c:\\*.*", "000000", true, false},
+        CommandLineCase{"EmptyTargetLeavesASwitchInItsPlace", L"vantorel c:\\*.* \"\" /s", {}, L"c:\\", L"*.*", L"",
+                        "000000", false, true},
+        CommandLineCase{"SlashAlone", L"vantorel /", {}, L"", L"", L"", "000000", true, true},
+        CommandLineCase{"EmptyQuotedParameterDoesNotCount", L"vantorel \"\" c:\\data\\ \"\" d:\\x", {},
+                        L"c:\\data\\", L"", L"d:\\x", "000000"},
+        CommandLineCase{"TabsSeparateToo", L"vantorel\tc:*.*\t\td:\\\t/s", {{'S', ""}}, L"c:", L"*.*", L"d:\\",
+                        "100000"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
 
 TEST(SwitchFlag, ValuesThatClearOrSetTheBox) {
@@ -103,44 +118,44 @@ TEST(SwitchFlag, ValuesThatClearOrSetTheBox) {
                           {"F", false}, {"", true},   {"1", true},   {"es", true},  {"+", true},
                           {":no", true}, {" -", true}};
     for (const Case& c : cases) {
-        TRunParameter p({"src", "dst", "/y" + c.value}, true, 10);
-        EXPECT_EQ(p.SwitchFlag('y', false), c.expected) << "value '" << c.value << "'";
-        EXPECT_EQ(p.SwitchValue('Y'), c.value);
+        TRunParameter p = ParseParameters({"/y" + c.value});
+        EXPECT_EQ(p.SwitchFlag(L'y', false), c.expected) << "value '" << c.value << "'";
+        EXPECT_EQ(p.SwitchValue(L'Y'), Utf8ToWide(c.value));
     }
-    TRunParameter none({"src", "dst"}, true, 10);
-    EXPECT_TRUE(none.SwitchFlag('y', true));
-    EXPECT_FALSE(none.SwitchFlag('y', false));
+    TRunParameter none = ParseParameters({});
+    EXPECT_TRUE(none.SwitchFlag(L'y', true));
+    EXPECT_FALSE(none.SwitchFlag(L'y', false));
 }
 
 TEST(SwitchLookup, CaseFoldOffKeepsLetterCase) {
-    TRunParameter p({"/s", "/T"}, false, 10);
-    EXPECT_TRUE(p.HasSwitch('s'));
-    EXPECT_FALSE(p.HasSwitch('S'));
-    EXPECT_TRUE(p.HasSwitch('T'));
-    EXPECT_FALSE(p.HasSwitch('t'));
+    TRunParameter p = ParseParameters({"/s", "/T"}, false);
+    EXPECT_TRUE(p.HasSwitch(L's'));
+    EXPECT_FALSE(p.HasSwitch(L'S'));
+    EXPECT_TRUE(p.HasSwitch(L'T'));
+    EXPECT_FALSE(p.HasSwitch(L't'));
 }
 
 TEST(SwitchLookup, MaxEntriesIsCappedAtTwentySlots) {
     std::vector<std::string> parameters;
     for (char c = 'a'; c <= 'y'; ++c) parameters.push_back(std::string("/") + c);
-    TRunParameter p(parameters, true, 20);
+    TRunParameter p = ParseParameters(parameters, true, 20);
     EXPECT_EQ(p.Count(), 20);
-    EXPECT_TRUE(p.HasSwitch('t'));
-    EXPECT_FALSE(p.HasSwitch('u'));
+    EXPECT_TRUE(p.HasSwitch(L't'));
+    EXPECT_FALSE(p.HasSwitch(L'u'));
 }
 
 TEST(Pieces, CountAndNthToken) {
-    EXPECT_EQ(TokenCount("", '/'), 0);
-    EXPECT_EQ(TokenCount("a/", '/'), 1);
-    EXPECT_EQ(TokenCount("/s", '/'), 2);
-    EXPECT_EQ(TokenCount("a//b", '/'), 3);
-    EXPECT_EQ(NthToken(1, "a//b", '/'), "a");
-    EXPECT_EQ(NthToken(2, "a//b", '/'), "");
-    EXPECT_EQ(NthToken(3, "a//b", '/'), "b");
-    EXPECT_EQ(NthToken(4, "a//b", '/'), "");
-    EXPECT_EQ(NthToken(1, "/s", '/'), "");
-    EXPECT_EQ(TrimLeadingBlanks("  \ta "), "\ta ");
-    EXPECT_EQ(TrimTrailingBlanks(" a\t  "), " a\t");
+    EXPECT_EQ(TokenCount(L"", L'/'), 0);
+    EXPECT_EQ(TokenCount(L"a/", L'/'), 1);
+    EXPECT_EQ(TokenCount(L"/s", L'/'), 2);
+    EXPECT_EQ(TokenCount(L"a//b", L'/'), 3);
+    EXPECT_EQ(NthToken(1, L"a//b", L'/'), L"a");
+    EXPECT_EQ(NthToken(2, L"a//b", L'/'), L"");
+    EXPECT_EQ(NthToken(3, L"a//b", L'/'), L"b");
+    EXPECT_EQ(NthToken(4, L"a//b", L'/'), L"");
+    EXPECT_EQ(NthToken(1, L"/s", L'/'), L"");
+    EXPECT_EQ(TrimLeadingBlanks(L"  \ta "), L"\ta ");
+    EXPECT_EQ(TrimTrailingBlanks(L" a\t  "), L" a\t");
 }
 
 TEST(BatchFields, SourceFolderAndMaskSplit) {
@@ -154,6 +169,7 @@ TEST(BatchFields, SourceFolderAndMaskSplit) {
         EXPECT_EQ(f.fromDir, c.folder) << c.source;
         EXPECT_EQ(f.fromMask, c.mask) << c.source;
         EXPECT_EQ(f.toDir, L"");
+        EXPECT_TRUE(f.targetMissing);
     }
 }
 
