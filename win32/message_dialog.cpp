@@ -73,6 +73,67 @@ std::wstring WithWindowsLineBreaks(const std::wstring& text) {
     return out;
 }
 
+int TextWidth(HDC dc, const std::wstring& text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+// A line wider than maxWidth keeps its start and its end and loses its middle
+// ("C:\Data\...\report.txt"), so a long path never makes the box wider
+// than the screen.
+std::wstring FitLineToWidth(HDC dc, const std::wstring& line, int maxWidth) {
+    if (TextWidth(dc, line) <= maxWidth) return line;
+    auto shortened = [&](size_t keep) {
+        return line.substr(0, keep - keep / 2) + L"..." + line.substr(line.size() - keep / 2);
+    };
+    size_t low = 0, high = line.size();  // the most characters kept that still fit
+    while (low < high) {
+        size_t middle = (low + high + 1) / 2;
+        if (TextWidth(dc, shortened(middle)) <= maxWidth) low = middle;
+        else high = middle - 1;
+    }
+    return shortened(low);
+}
+
+// Fits the text (lines broken by CR LF) into maxWidth and, after word
+// wrapping at wrapWidth, into maxHeight: over-long lines lose their middle,
+// and too many lines make way for one "..." in the middle of the text.
+std::wstring FitTextToScreen(HDC dc, const std::wstring& text, int wrapWidth, int maxWidth, int maxHeight) {
+    std::vector<std::wstring> lines;
+    for (size_t start = 0;;) {
+        size_t end = text.find(L"\r\n", start);
+        lines.push_back(FitLineToWidth(dc, text.substr(start, end - start), maxWidth));
+        if (end == std::wstring::npos) break;
+        start = end + 2;
+    }
+    // The first and last lines, `keep` in all, with "..." between them.
+    auto kept = [&lines](size_t keep) {
+        std::wstring all;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool head = i < (keep + 1) / 2, tail = i >= lines.size() - keep / 2;
+            if (i > 0 && (head || tail || i == (keep + 1) / 2)) all += L"\r\n";
+            if (head || tail) all += lines[i];
+            else if (i == (keep + 1) / 2) all += L"...";
+        }
+        return all;
+    };
+    auto height = [&](const std::wstring& all) {
+        RECT rect{0, 0, wrapWidth, 0};
+        DrawTextW(dc, all.c_str(), static_cast<int>(all.size()), &rect,
+                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL);
+        return static_cast<int>(rect.bottom);
+    };
+    if (lines.size() <= 2 || height(kept(lines.size())) <= maxHeight) return kept(lines.size());
+    size_t low = 2, high = lines.size() - 1;  // the most lines kept that still fit
+    while (low < high) {
+        size_t middle = (low + high + 1) / 2;
+        if (height(kept(middle)) <= maxHeight) low = middle;
+        else high = middle - 1;
+    }
+    return kept(low);
+}
+
 std::wstring CountdownText(int secondsLeft) {
     wchar_t buffer[80];
     wsprintfW(buffer, L"This dialog is closing in %d %s.", secondsLeft, secondsLeft == 1 ? L"second" : L"seconds");
@@ -161,10 +222,16 @@ void MessageDialog::CreateControls() {
     const int buttonHeight = Scale(23);
     const int buttonGap = Scale(6);
 
-    // Measure the text, wrapped at a comfortable width.
-    std::wstring text = WithWindowsLineBreaks(args_.text);
+    // Measure the text, wrapped at a comfortable width and fitted to the
+    // screen's work area with room for the frame, the icon and the buttons.
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int maxTextWidth = std::max(Scale(420), static_cast<int>(work.right - work.left) - iconSize - Scale(80));
+    const int maxTextHeight = std::max(Scale(100), static_cast<int>(work.bottom - work.top) - buttonHeight - Scale(120));
     HDC dc = GetDC(self);
     HGDIOBJ oldFont = SelectObject(dc, WindowFont());
+    std::wstring text =
+        FitTextToScreen(dc, WithWindowsLineBreaks(args_.text), Scale(420), maxTextWidth, maxTextHeight);
     RECT textRect{0, 0, Scale(420), 0};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL);
@@ -228,8 +295,6 @@ void MessageDialog::CreateControls() {
                        static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)));
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     SetWindowPos(self, nullptr, work.left + (work.right - work.left - width) / 2,
                  work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 

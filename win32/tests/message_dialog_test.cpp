@@ -300,4 +300,45 @@ TEST(MessageDialogCountdown, EscapeAndCloseBoxAnswerCancelInTheBatchReport) {
     }
 }
 
+// Long paths and long texts never make a box larger than the screen: lines
+// lose their middle, and lines in the middle of the text make way for "...".
+TEST(MessageDialogSize, BoxStaysInsideTheWorkAreaWithTheStartAndEndOfLongTexts) {
+    std::wstring deepPath = L"C:\\start";
+    for (int i = 0; i < 300; ++i) deepPath += L"\\folder" + std::to_wstring(i);
+    deepPath += L"\\end.txt";
+    std::wstring manyLines = L"first line";
+    for (int i = 0; i < 400; ++i) manyLines += L"\rline " + std::to_wstring(i);
+    manyLines += L"\rlast line";
+    for (const std::wstring& text : {L"Could not copy\r" + deepPath + L"\rError code: 5", manyLines}) {
+        MessageBoxArgs args;
+        args.kind = MessageKind::Error;
+        args.text = text;
+        RECT box{}, work{};
+        std::wstring shown;
+        ModalStep step([&] {
+            HWND dialog = FindThreadWindow(kDialogClass);
+            if (!dialog) return false;
+            GetWindowRect(dialog, &box);
+            shown = ReadDialog(dialog).text;
+            SendMessageW(ButtonWithText(dialog, L"OK"), BM_CLICK, 0, 0);
+            return true;
+        });
+        EXPECT_EQ(RunMessageDialog(args), Answer::Ok);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        EXPECT_GE(box.left, work.left);
+        EXPECT_GE(box.top, work.top);
+        EXPECT_LE(box.right, work.right);
+        EXPECT_LE(box.bottom, work.bottom);
+        EXPECT_NE(shown.find(L"..."), std::wstring::npos);
+        EXPECT_LT(shown.size(), text.size());
+        if (text == manyLines) {
+            EXPECT_EQ(shown.rfind(L"first line\r\n", 0), 0u);
+            EXPECT_EQ(shown.substr(shown.size() - 11), L"\r\nlast line");
+        } else {
+            EXPECT_NE(shown.find(L"C:\\start\\folder0"), std::wstring::npos);
+            EXPECT_NE(shown.find(L"\\end.txt\r\nError code: 5"), std::wstring::npos);
+        }
+    }
+}
+
 }  // namespace
