@@ -7,3 +7,8 @@ std::wstring AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
+
+// A system error code with the system's description beside it:
+// "112 (There is not enough space on the disk.)"; the code alone when the
+// system has no text for it.
+std::wstring ErrorCodeText(unsigned long code);

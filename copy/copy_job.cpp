@@ -4,7 +4,11 @@
 
 #include <exception>
 
+#include "common/abort.h"
 #include "common/progress_text.h"
+#include "common/text.h"
+#include "copy/file_ops.h"
+#include "copy/job_log.h"
 #include "snapshot/snapshot_service.h"
 #include "win32/message_box.h"
 
@@ -17,11 +21,16 @@ std::wstring WithTrailingBackslash(std::wstring path) {
     return path;
 }
 
-void ReportNoLocalDrive(const std::wstring& source) {
+void Log(const CopyJobInputs& inputs, const std::wstring& line) {
+    if (inputs.log) inputs.log->Line(line);
+}
+
+// An error box with OK only; also a line in the log.
+void ReportError(const CopyJobInputs& inputs, const std::wstring& text) {
+    Log(inputs, text);
     MessageBoxArgs box;
     box.kind = MessageKind::Error;
-    box.text = L"Cannot copy from \"" + source + L"\".\r"
-               L"Only folders on local drives that are ready can be copied from a shadow copy.";
+    box.text = text;
     box.buttons = {Answer::Ok};
     box.defaultButton = Answer::Ok;
     box.cancelButton = Answer::Ok;
@@ -30,9 +39,9 @@ void ReportNoLocalDrive(const std::wstring& source) {
 
 // The report box: in batch mode it offers to close the program, and closing
 // is what happens when nobody answers.
-void ShowReport(const std::wstring& report, CopyJobHost& host) {
+void ShowReport(const std::wstring& report, bool problem, CopyJobHost& host) {
     MessageBoxArgs box;
-    box.kind = MessageKind::Information;
+    box.kind = problem ? MessageKind::Warning : MessageKind::Information;
     box.defaultButton = Answer::Ok;
     box.timeoutSeconds = kReportTimeoutSeconds;
     if (host.BatchMode()) {
@@ -46,6 +55,22 @@ void ShowReport(const std::wstring& report, CopyJobHost& host) {
         box.cancelButton = Answer::Ok;
         ShowMessageBox(box);
     }
+}
+
+// What a person needs to remove a shadow copy the job could not release.
+std::wstring ReleaseFailureText(const std::string& snapshotId) {
+    std::wstring text = L"The shadow copy could not be released: " + AnsiToWide(SnapshotLastMessage());
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    if (!snapshotId.empty()) {
+        text += L"\rShadow copy ID: " + AnsiToWide(snapshotId) + L"\rDelete it with:\r   \"" +
+                SnapshotComponentFolder() + L"snaphelp64.exe\" -ds=" + AnsiToWide(snapshotId);
+    }
+    return text;
+}
+
+bool IsFolder(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -68,36 +93,72 @@ std::wstring CopyReportText(const CopyCounters& counters) {
            FormatByteSize(5, static_cast<double>(counters.bytes)) + L".";
 }
 
-void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host) {
+std::wstring NotCopiedText(int64_t failed, int64_t kept) {
+    if (failed == 0 && kept == 0) return {};
+    std::wstring text = L"Not copied: ";
+    if (failed > 0) text += std::to_wstring(failed) + (failed == 1 ? L" file could not be copied" : L" files could not be copied");
+    if (failed > 0 && kept > 0) text += L", ";
+    if (kept > 0) text += std::to_wstring(kept) + (kept == 1 ? L" existing file kept" : L" existing files kept");
+    return text + L".";
+}
+
+void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* result) {
+    *result = {};
     const std::wstring source = WithTrailingBackslash(inputs.sourceFolder);
     StatusCallback status = [&host](const std::wstring& text) { host.ShowStatus(text); };
 
-    ShadowCopy shadow = CreateShadow(source, status);
-    if (shadow.devicePath == kShadowFailed) return;  // the user has been warned
+    ShadowCopy shadow;
+    try {
+        shadow = CreateShadow(source, status);
+    } catch (const EAbort&) {
+        result->exit = JobExit::kCancelled;
+        throw;
+    }
+    if (shadow.devicePath == kShadowFailed) {  // the user has been warned
+        Log(inputs, L"No shadow copy of " + source.substr(0, 2) + L": " + AnsiToWide(SnapshotLastMessage()));
+        result->exit = JobExit::kNothingCopied;
+        return;
+    }
     if (shadow.devicePath.empty()) {
         // No shadow copy without a ready local drive: reading the path as it
         // stands would copy some other folder of the current drive.
-        ReportNoLocalDrive(inputs.sourceFolder);
+        ReportError(inputs, L"Cannot copy from \"" + inputs.sourceFolder + L"\".\r"
+                            L"Only folders on local drives that are ready can be copied from a shadow copy.");
+        result->exit = JobExit::kNothingCopied;
         return;
     }
+    Log(inputs, L"Shadow copy made: " + shadow.devicePath +
+                    (shadow.snapshotId.empty() ? L"" : L" " + AnsiToWide(shadow.snapshotId)));
 
     TreeCopyJob job;
     job.devicePath = shadow.devicePath;
     job.mask = inputs.mask;
     job.parseJunctions = inputs.parseJunctions;
     job.subfolders = inputs.subfolders;
-    job.overwriteAnswer = inputs.overwrite ? Answer::YesToAll : Answer::Ok;
-    job.readOnlyAnswer = inputs.overwriteReadOnly ? Answer::YesToAll : Answer::Ok;
+    // Without a person the safe answer to "overwrite?" is no.
+    const Answer noOne = inputs.unattended ? Answer::NoToAll : Answer::Ok;
+    job.overwriteAnswer = inputs.overwrite ? Answer::YesToAll : noOne;
+    job.readOnlyAnswer = inputs.overwriteReadOnly ? Answer::YesToAll : noOne;
     job.status = status;
     job.progress = host.Progress();
+    if (inputs.log) job.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
     const std::wstring target = LongPathTarget(inputs.targetFolder);
     job.targetRoot = target;
     job.shownTargetRoot = inputs.targetFolder;
 
     std::exception_ptr failure;
+    bool copied = false;
     host.SetBusyCursor(true);
     try {
-        CopyTree(job, source, target, inputs.ignoreErrors);
+        if (!IsFolder(SnapshotFolder(shadow.devicePath, source))) {
+            ReportError(inputs, L"Cannot copy from \"" + inputs.sourceFolder + L"\": the folder was not found.");
+        } else if (!CreateFolderChain(target) && !IsFolder(target)) {
+            ReportError(inputs, L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: " +
+                                    ErrorCodeText(GetLastError()));
+        } else {
+            copied = true;
+            CopyTree(job, source, target, inputs.ignoreErrors || inputs.unattended);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -105,13 +166,43 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host) {
     // The closing steps run to their end whatever happened: the shadow copy
     // must not outlive the job.
     host.ShowClosingStatus(L"Releasing shadow");
+    bool released = false;
     try {
-        SnapshotRelease(shadow.snapshotId);
+        released = SnapshotRelease(shadow.snapshotId);
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
     const std::wstring report = CopyReportText(job.counters);
-    ShowReport(report, host);
+    const std::wstring notCopied = NotCopiedText(job.filesFailed, job.filesKept);
+    std::wstring boxText = notCopied.empty() ? report : report + L"\r" + notCopied;
+    if (released) {
+        Log(inputs, L"Shadow copy released.");
+    } else {
+        const std::wstring problem = ReleaseFailureText(shadow.snapshotId);
+        Log(inputs, problem);
+        boxText += L"\r\r" + problem;
+    }
+    Log(inputs, notCopied.empty() ? report : report + L" " + notCopied);
+
+    result->counters = job.counters;
+    result->filesFailed = job.filesFailed;
+    result->filesKept = job.filesKept;
+    bool cancelled = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const EAbort&) {
+            cancelled = true;
+        } catch (...) {
+        }
+    }
+    if (!released) result->exit = JobExit::kNotReleased;
+    else if (cancelled) result->exit = JobExit::kCancelled;
+    else if (!copied) result->exit = JobExit::kNothingCopied;
+    else if (failure) result->exit = job.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
+    else if (job.filesFailed > 0) result->exit = JobExit::kSomeNotCopied;
+
+    if (!inputs.unattended) ShowReport(boxText, !released || !notCopied.empty(), host);
     host.ShowClosingStatus(report);
     host.SetBusyCursor(false);
 

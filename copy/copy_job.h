@@ -3,6 +3,8 @@
 
 #include "copy/copy_tree.h"
 
+class JobLog;
+
 // One copy job, as the Copy command starts it from the window's fields.
 struct CopyJobInputs {
     std::wstring sourceFolder;  // as the user wrote it
@@ -13,6 +15,29 @@ struct CopyJobInputs {
     bool overwriteReadOnly = false;
     bool ignoreErrors = false;
     bool subfolders = true;
+    // Nobody is there to answer: every question takes its safe answer (keep
+    // existing and read-only files unless overwriting is on, skip files that
+    // cannot be copied) and no report is shown. Boxes that still come must be
+    // answered by the message box handler the caller installed.
+    bool unattended = false;
+    JobLog* log = nullptr;  // receives a line per event a person would have seen; may be null
+};
+
+// How a job ended, as the exit code of a batch run tells it.
+enum class JobExit : int {
+    kCopied = 0,          // every file copied (existing files kept by an answer aside), or nothing to copy
+    kSomeNotCopied = 1,   // finished, but files could not be copied (ignored or skipped errors)
+    kCancelled = 2,       // cancelled by the user
+    kNothingCopied = 3,   // no shadow copy, or the source or the target cannot be used
+    kCommandLine = 4,     // batch mode: the command line names no source or target, or a bad log
+    kNotReleased = 5,     // the shadow copy could not be released, whatever else happened
+};
+
+struct CopyJobResult {
+    JobExit exit = JobExit::kCopied;
+    CopyCounters counters;
+    int64_t filesFailed = 0;
+    int64_t filesKept = 0;
 };
 
 // What a copy job needs of the window that runs it.
@@ -33,8 +58,8 @@ public:
 
 // Runs one job: shadow copy of the source drive, tree copy, release, report.
 // Returns normally or by the exception that ended the tree copy, after the
-// closing steps have run.
-void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host);
+// closing steps have run; *result is filled in either way.
+void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* result);
 
 // The target in the form the system takes past 260 characters: \\?\D:\x,
 // \\?\UNC\server\share\x; a relative target is made absolute first.
@@ -42,3 +67,6 @@ std::wstring LongPathTarget(const std::wstring& target);
 
 // "Copied %d files, %d dirs, %s."
 std::wstring CopyReportText(const CopyCounters& counters);
+
+// The line the report adds when files were not copied; empty when all were.
+std::wstring NotCopiedText(int64_t failed, int64_t kept);

@@ -4,6 +4,7 @@
 
 #include "common/abort.h"
 #include "common/progress_text.h"
+#include "common/text.h"
 #include "copy/file_ops.h"
 #include "win32/message_box.h"
 
@@ -26,13 +27,6 @@ std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path) {
     }
     if (path.compare(0, 4, kLongPathPrefix) == 0) return path.substr(4);
     return path;
-}
-
-// The source folder read through the snapshot: the device path stands in for
-// the drive letter and colon.
-std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder) {
-    const std::wstring source = WithTrailingBackslash(sourceFolder);
-    return WithTrailingBackslash(devicePath + (source.size() > 2 ? source.substr(2) : std::wstring(L"\\")));
 }
 
 bool MaskTakesEverything(const std::wstring& mask) { return mask == L"*" || mask == L"*.*"; }
@@ -132,9 +126,10 @@ private:
         const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
         if (!exists) attributes = 0;
 
-        if (exists && job_.overwriteAnswer != Answer::YesToAll && !IsYes(AskOverwrite(entry.name))) return;
+        if (exists && job_.overwriteAnswer != Answer::YesToAll && !IsYes(AskOverwrite(entry.name)))
+            return Kept(entry.name, L"it exists");
         if (attributes & FILE_ATTRIBUTE_READONLY) {
-            if (!IsYes(AskOverwriteReadOnly(entry.name))) return;
+            if (!IsYes(AskOverwriteReadOnly(entry.name))) return Kept(entry.name, L"it is read-only");
             SetFileAttributesW(targetFile.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
         }
 
@@ -148,9 +143,18 @@ private:
         if (error == 0) {
             ++job_.counters.files;
             job_.counters.bytes += entry.size;
-        } else if (!ignoreErrors_) {
-            AskAfterCopyError(entry.name, error);
+            return;
         }
+        if (!ignoreErrors_) AskAfterCopyError(entry.name, error);  // Cancel ends the job here
+        ++job_.filesFailed;
+        if (job_.note)
+            job_.note(L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
+                      L": error code " + ErrorCodeText(error));
+    }
+
+    void Kept(const std::wstring& name, const wchar_t* why) {
+        ++job_.filesKept;
+        if (job_.note) job_.note(L"Kept: " + ShownPath(job_, target_) + name + L" (" + why + L")");
     }
 
     Answer AskOverwrite(const std::wstring& name) {
@@ -169,7 +173,7 @@ private:
         MessageBoxArgs args;
         args.kind = MessageKind::Error;
         args.text = L"Could not copy\r" + source_ + name + L"\r   =>\r" + ShownPath(job_, target_) + name +
-                    L"\rError code: " + std::to_wstring(error);
+                    L"\rError code: " + ErrorCodeText(error);
         args.buttons = {Answer::Cancel, Answer::Ignore, Answer::All};
         args.cancelButton = Answer::Cancel;
         switch (ShowMessageBox(args)) {
@@ -205,6 +209,11 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
         if (top) job.enteredFolders.insert(*top);
     }
     CopyFolderTree(job, sourceFolder, targetFolder, ignoreErrors);
+}
+
+std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder) {
+    const std::wstring source = WithTrailingBackslash(sourceFolder);
+    return WithTrailingBackslash(devicePath + (source.size() > 2 ? source.substr(2) : std::wstring(L"\\")));
 }
 
 std::wstring BuildProgressText(const CopyCounters& counters, const std::wstring& sourcePath,

@@ -48,7 +48,13 @@ struct TreeCopyJob {
     // as the user wrote it (\\server\share\x): prompts show the latter.
     // Empty: prompts show target paths less the long-path prefix.
     std::wstring targetRoot;
-    std::wstring shownTargetRoot;  // with parseJunctions: never enter a folder twice
+    std::wstring shownTargetRoot;
+    // Files not copied: after a copy error (ignored, or skipped at the error
+    // prompt), and existing files kept by an answer of No.
+    int64_t filesFailed = 0;
+    int64_t filesKept = 0;
+    // Receives one line for each file not copied, for the job's log; may be empty.
+    std::function<void(const std::wstring&)> note;
 };
 
 // Copies sourceFolder ("C:\Data", as the user knows it; read through the
@@ -58,6 +64,10 @@ struct TreeCopyJob {
 // does; every folder listing is closed on the way out.
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
               bool ignoreErrors);
+
+// The source folder ("C:\Data") read through the snapshot: the device path
+// stands in for the drive letter and colon. With a trailing backslash.
+std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder);
 
 // The progress text shown before copying sourcePath ("C:\Data\a.txt"):
 // counters, bytes so far and the path shortened to the room left on the panel.

@@ -39,7 +39,8 @@ private:
 void TForm1::ShowStatus(const std::wstring& text) {
     // Painted now, except the text of a quick copy, which may wait for the frame.
     TntPanel_Status.ShowText(text);
-    if (closeRequested_ || UserWantsToCancel(L"")) throw EAbort();
+    // Unattended, Escape asks nothing: only closing the window cancels.
+    if (closeRequested_ || (!(BatchMode && unattended_) && UserWantsToCancel(L""))) throw EAbort();
     ProcessPendingMessages();
 }
 
@@ -49,13 +50,16 @@ void TForm1::Action_CopyExecute() {
     if (jobRunning_) return;
     jobRunning_ = true;
     closeRequested_ = false;
+    CopyJobResult result;
     struct JobEnd {
         TForm1& form;
+        const CopyJobResult& result;
         ~JobEnd() {
             form.jobRunning_ = false;
+            form.lastJob_ = result;
             if (form.closeRequested_) PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
         }
-    } jobEnd{*this};
+    } jobEnd{*this, result};
 
     CopyJobInputs inputs;
     inputs.sourceFolder = TntEdit_FromDir.Text();
@@ -66,6 +70,8 @@ void TForm1::Action_CopyExecute() {
     inputs.overwriteReadOnly = CB_OverwriteRO.Checked();
     inputs.ignoreErrors = CB_IgnoreErrors.Checked();
     inputs.subfolders = CB_CopySubs.Checked();
+    inputs.unattended = BatchMode && unattended_;
+    inputs.log = BatchMode ? batchLog_.get() : nullptr;
     FormCopyJobHost host(*this);
-    RunCopyJob(inputs, host);
+    RunCopyJob(inputs, host, &result);
 }

@@ -29,5 +29,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    return 0;
+    // A batch run tells its caller how it ended; the window ends with 0.
+    return form->ExitCode();
 }

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "common/cancel.h"
+#include "copy/job_log.h"
 #include "resources/resource_ids.h"
 #include "shell/info_text.h"
 #include "win32/child_window.h"

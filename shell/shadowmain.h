@@ -1,9 +1,11 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "copy/copy_job.h"
 #include "win32/action.h"
 #include "win32/check_box.h"
 #include "win32/edit_field.h"
@@ -15,6 +17,7 @@
 #include "win32/speed_button.h"
 #include "win32/window.h"
 
+class JobLog;
 class TRunParameter;
 
 // Control ids of the main window, also how tests find its controls.
@@ -74,6 +77,11 @@ public:
 
     bool BatchMode = false;
 
+    // The process's exit code: how the batch copy ended (JobExit), 0 without one.
+    int ExitCode() const { return exitCode_; }
+    // How the last copy job ended.
+    const CopyJobResult& LastJob() const { return lastJob_; }
+
     // Seams: how a web page is opened and how a folder is chosen.
     std::function<void(const std::string& address)> OpenWebPage;
     std::function<std::optional<std::wstring>(const FolderBrowserArgs&)> BrowseFolder;
@@ -114,6 +122,10 @@ private:
     friend class FormCopyJobHost;
     bool jobRunning_ = false;      // one copy job at a time
     bool closeRequested_ = false;  // closing waits for the running job to stop
+    bool unattended_ = false;      // batch mode with /q: no box waits for a person
+    std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
+    CopyJobResult lastJob_;
+    int exitCode_ = 0;
 
     TForm1Args args_;
     UniqueGdiObject openFolderPicture_;

@@ -89,7 +89,13 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume) {
         wchar_t buffer[201] = {};
         int extra = 0;
         int code = snapshot(volumeText.data(), buffer, 200, &extra);
-        if (code == 0) {
+        if (code == 0 && buffer[0] == L'\0') {
+            // Success without a device path cannot be copied from: let go of
+            // whatever the library holds before reporting the failure.
+            reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport))();
+            result.devicePath = kShadowFailed;
+            LastMessage() = "ERROR no shadow copy device name";
+        } else if (code == 0) {
             result.devicePath.assign(buffer, wcsnlen(buffer, 201));
             LastMessage() = "OK";
         } else {
@@ -269,6 +275,13 @@ ShadowCopy CreateShadow(const std::wstring& sourcePath, const StatusCallback& st
             }
         }
         return shadow;
+    }
+    if (!shadow.snapshotId.empty()) {
+        // The tool made a copy but its report lacks the device name: delete it
+        // again, keeping the message that explains the failure.
+        const std::string message = LastMessage();
+        SnapshotRelease(shadow.snapshotId);
+        LastMessage() = message;
     }
     WarnCreationFailed();
     return shadow;

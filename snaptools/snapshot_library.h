@@ -14,7 +14,8 @@ public:
     // Writes the device path (at most `length` characters and a zero) into
     // buffer and returns S_OK, or returns the failing code and holds nothing.
     HRESULT Take(const wchar_t* volume, wchar_t* buffer, int length);
-    // Completes the backup and lets the copy go. S_OK when nothing is held.
+    // Completes the backup and lets the copy go: S_OK once it is gone, also
+    // when the writers could not be told, and when nothing is held.
     HRESULT Free();
     bool Holding() const { return held_ != nullptr; }
 

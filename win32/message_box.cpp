@@ -1,5 +1,7 @@
 #include "win32/message_box.h"
 
+#include <utility>
+
 #include "win32/message_dialog.h"
 
 namespace {
@@ -14,4 +16,4 @@ Answer ShowMessageBox(const MessageBoxArgs& args) {
     return RunMessageDialog(args);
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) { return std::exchange(Handler(), std::move(handler)); }

@@ -22,7 +22,7 @@ struct MessageBoxArgs {
 
 Answer ShowMessageBox(const MessageBoxArgs& args);
 
-// Tests install a handler that answers instead of the real box; an empty
-// handler brings the real box back.
+// A handler answers instead of the real box (tests, unattended runs); an
+// empty handler brings the real box back. Returns the handler it replaces.
 using MessageBoxHandler = std::function<Answer(const MessageBoxArgs&)>;
-void SetMessageBoxHandler(MessageBoxHandler handler);
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -9,9 +9,11 @@
 #include "common/abort.h"
 #include "common/text.h"
 #include "copy/copy_job.h"
+#include "copy/job_log.h"
 #include "snapshot/snapshot_service.h"
 #include "snapshot/tests/fake_edition.h"
 #include "snaptools/tests/test_support.h"
+#include "win32/handles.h"
 #include "win32/message_box.h"
 
 namespace {
@@ -78,13 +80,14 @@ protected:
     ScopedEditionOverride useEdition_{edition_};
     std::wstring log_, target;
     CopyJobInputs inputs;
+    CopyJobResult result;
     RecordingHost host;
     std::vector<MessageBoxArgs> boxes;
     Answer boxAnswer = Answer::Ok;
 };
 
 TEST_F(CopyJobTest, CopiesThroughTheShadowCopyAndReportsInOrder) {
-    RunCopyJob(inputs, host);
+    RunCopyJob(inputs, host, &result);
     EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
     EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "beta!");
     ExpectAllReleased(1);
@@ -106,6 +109,8 @@ TEST_F(CopyJobTest, CopiesThroughTheShadowCopyAndReportsInOrder) {
     EXPECT_EQ(boxes[0].buttons, std::vector<Answer>{Answer::Ok});
     EXPECT_EQ(boxes[0].defaultButton, Answer::Ok);
     EXPECT_EQ(boxes[0].timeoutSeconds, 5);
+    EXPECT_EQ(result.exit, JobExit::kCopied);
+    EXPECT_EQ(result.counters.files, 2);
 }
 
 TEST_F(CopyJobTest, BatchReportOffersToClose) {
@@ -115,7 +120,7 @@ TEST_F(CopyJobTest, BatchReportOffersToClose) {
         boxes.clear();
         boxAnswer = answer;
         inputs.overwrite = true;  // the second run replaces the first one's files without asking
-        RunCopyJob(inputs, host);
+        RunCopyJob(inputs, host, &result);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].text, L"Copied 2 files, 1 dirs, 10.00 B.\rClosing program... (CANCEL to stop)");
         EXPECT_EQ(boxes[0].buttons, (std::vector<Answer>{Answer::Ok, Answer::Cancel}));
@@ -129,29 +134,32 @@ TEST_F(CopyJobTest, BatchReportOffersToClose) {
 
 TEST_F(CopyJobTest, CancelInTheTreeCopyStillReleasesAndReports) {
     host.cancelAtStatus = 3;  // the first progress text
-    EXPECT_THROW(RunCopyJob(inputs, host), EAbort);
+    EXPECT_THROW(RunCopyJob(inputs, host, &result), EAbort);
     ExpectAllReleased(1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"Copied 0 files, 0 dirs, 0.000 B.");
     EXPECT_EQ(host.events.back(), L"cursor: default");
     EXPECT_EQ(GetFileAttributesW((target + L"out\\a.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(result.exit, JobExit::kCancelled);
 }
 
 TEST_F(CopyJobTest, CancelAtTheCreatedReportReleasesTheShadowCopy) {
     host.cancelAtStatus = 2;
-    EXPECT_THROW(RunCopyJob(inputs, host), EAbort);
+    EXPECT_THROW(RunCopyJob(inputs, host, &result), EAbort);
     ExpectAllReleased(1);
     EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(result.exit, JobExit::kCancelled);
 }
 
 TEST_F(CopyJobTest, FailedShadowCopyShowsOnlyTheWarning) {
     SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DoSnapshotSet");
-    RunCopyJob(inputs, host);
+    RunCopyJob(inputs, host, &result);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
     EXPECT_EQ(host.events, (std::vector<std::wstring>{L"status: Trying to create a shadow for: T:", L"box"}));
     EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
     ExpectAllReleased(0);
+    EXPECT_EQ(result.exit, JobExit::kNothingCopied);
 }
 
 TEST_F(CopyJobTest, SourceWithoutReadyLocalDriveCopiesNothing) {
@@ -159,12 +167,13 @@ TEST_F(CopyJobTest, SourceWithoutReadyLocalDriveCopiesNothing) {
         boxes.clear();
         host.events.clear();
         inputs.sourceFolder = source;
-        RunCopyJob(inputs, host);
+        RunCopyJob(inputs, host, &result);
         ASSERT_EQ(boxes.size(), 1u) << WideToUtf8(source);
         EXPECT_EQ(boxes[0].kind, MessageKind::Error);
         EXPECT_EQ(boxes[0].text, L"Cannot copy from \"" + std::wstring(source) +
                                      L"\".\rOnly folders on local drives that are ready can be copied from a shadow copy.");
         EXPECT_EQ(host.events, std::vector<std::wstring>{L"box"});
+        EXPECT_EQ(result.exit, JobExit::kNothingCopied);
     }
     EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
     ExpectAllReleased(0);
@@ -176,7 +185,7 @@ TEST_F(CopyJobTest, OverwriteOptionsAnswerThePromptsForTheJob) {
     SetFileAttributesW((target + L"out\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
     inputs.overwrite = true;
     inputs.overwriteReadOnly = true;
-    RunCopyJob(inputs, host);
+    RunCopyJob(inputs, host, &result);
     EXPECT_EQ(boxes.size(), 1u) << "only the report";
     EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
 }
@@ -189,12 +198,107 @@ TEST_F(CopyJobTest, PromptsShowTheTargetAsWritten) {
     SetCurrentDirectoryW(target.c_str());
     inputs.targetFolder = L"out";  // relative to the current folder
     boxAnswer = Answer::No;
-    RunCopyJob(inputs, host);
+    RunCopyJob(inputs, host, &result);
     SetCurrentDirectoryW(previous);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, L"Do you want to overwrite:\r   out\\a.txt");
     EXPECT_EQ(Read(target + L"out\\a.txt"), "old");
     EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "beta!");
+    // The report counts the file kept; keeping it is no failure.
+    EXPECT_EQ(boxes[1].text, L"Copied 1 files, 1 dirs, 5.000 B.\rNot copied: 1 existing file kept.");
+    EXPECT_EQ(result.exit, JobExit::kCopied);
+    EXPECT_EQ(result.filesKept, 1);
+}
+
+TEST_F(CopyJobTest, SourceFolderMissingInTheShadowCopyIsReportedAsNotFound) {
+    inputs.sourceFolder = L"T:\\no such folder";
+    RunCopyJob(inputs, host, &result);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Error);
+    EXPECT_EQ(boxes[0].text, L"Cannot copy from \"T:\\no such folder\": the folder was not found.");
+    EXPECT_EQ(result.exit, JobExit::kNothingCopied);
+    EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectAllReleased(1);
+}
+
+TEST_F(CopyJobTest, TargetThatCannotBeMadeCopiesNothing) {
+    ASSERT_TRUE(WriteWholeFile(target + L"file", "a file, not a folder"));
+    inputs.targetFolder = target + L"file\\out";
+    RunCopyJob(inputs, host, &result);
+    ASSERT_GE(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: ", 0), 0u)
+        << WideToUtf8(boxes[0].text);
+    EXPECT_EQ(result.exit, JobExit::kNothingCopied);
+    ExpectAllReleased(1);
+}
+
+TEST_F(CopyJobTest, FailedReleaseIsReportedWithTheIdAndTheDeleteCommand) {
+    edition_.wow64 = true;  // the tool back end, which names its copies by ID
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DeleteSnapshots");
+    RunCopyJob(inputs, host, &result);
+    EXPECT_EQ(result.exit, JobExit::kNotReleased);
+    EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::wstring& text = boxes[0].text;
+    EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+    EXPECT_EQ(text.rfind(L"Copied 2 files, 1 dirs, 10.00 B.\r\rThe shadow copy could not be released: ", 0), 0u)
+        << WideToUtf8(text);
+    size_t id = text.find(L"Shadow copy ID: {");
+    ASSERT_NE(id, std::wstring::npos) << WideToUtf8(text);
+    const std::wstring snapshotId = text.substr(id + 16, 38);
+    EXPECT_NE(text.find(L"snaphelp64.exe\" -ds=" + snapshotId), std::wstring::npos) << WideToUtf8(text);
+    // The status line keeps the plain report.
+    EXPECT_EQ(host.events[host.events.size() - 2], L"closing: Copied 2 files, 1 dirs, 10.00 B.");
+}
+
+TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
+    // a.txt exists and is held open by another program; sub\b.txt exists read-only.
+    ASSERT_TRUE(CreateDirectoryW((target + L"out").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((target + L"out\\sub").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(target + L"out\\a.txt", "old a"));
+    ASSERT_TRUE(WriteWholeFile(target + L"out\\sub\\b.txt", "old b"));
+    SetFileAttributesW((target + L"out\\sub\\b.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    UniqueFileHandle held(CreateFileW((target + L"out\\a.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    const std::wstring logPath = FreshTempFolder(L"job-log-file") + L"job.log";
+    DWORD error = 0;
+    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    ASSERT_TRUE(log) << error;
+    inputs.unattended = true;
+    inputs.overwrite = true;  // a.txt is to be replaced, b.txt (read-only) is not
+    inputs.log = log.get();
+    RunCopyJob(inputs, host, &result);
+    held.Reset();
+
+    EXPECT_TRUE(boxes.empty()) << WideToUtf8(boxes.empty() ? L"" : boxes[0].text);
+    EXPECT_EQ(result.exit, JobExit::kSomeNotCopied);
+    EXPECT_EQ(result.filesFailed, 1);
+    EXPECT_EQ(result.filesKept, 1);
+    EXPECT_EQ(Read(target + L"out\\a.txt"), "old a");
+    EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "old b");
+    ExpectAllReleased(1);
+
+    log.reset();
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(logPath, &text));
+    std::vector<std::string> lines = SplitLines(text);
+    const std::vector<std::string> expected = {
+        "Shadow copy made: \\\\?\\GLOBALROOT\\Device\\",
+        // replacing a file held open fails at the copy or at the rename
+        "Not copied: T:\\data\\a.txt => " + WideToUtf8(target) + "out\\a.txt: error code ",
+        "Kept: " + WideToUtf8(target) + "out\\sub\\b.txt (it is read-only)",
+        "Shadow copy released.",
+        "Copied 0 files, 1 dirs, 0.000 B. Not copied: 1 file could not be copied, 1 existing file kept.",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // "yyyy-mm-dd hh:mm:ss " in front of each event
+        ASSERT_GT(lines[i].size(), 20u);
+        EXPECT_EQ(lines[i][4], '-');
+        EXPECT_EQ(lines[i][13], ':');
+        EXPECT_EQ(lines[i].substr(20, expected[i].size()), expected[i]) << lines[i];
+    }
 }
 
 TEST(LongPathTarget, AbsoluteUncAndRelativeTargets) {

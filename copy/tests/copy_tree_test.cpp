@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/text.h"
+
 #include "common/abort.h"
 #include "common/progress_text.h"
 #include "copy/copy_tree.h"
@@ -326,7 +328,9 @@ TEST_F(CopyTreeTest, FailedOverwriteShowsErrorAndKeepsOldTarget) {
                                        L"\\a.txt\rError code: ";
     ASSERT_EQ(shown.text.substr(0, expectedStart.size()), expectedStart);
     const std::wstring code = shown.text.substr(expectedStart.size());
-    EXPECT_TRUE(code == L"5" || code == L"32") << testing::PrintToString(code);
+    // The code, with the system's words for it beside it.
+    EXPECT_TRUE(code == ErrorCodeText(5) || code == ErrorCodeText(32)) << testing::PrintToString(code);
+    EXPECT_NE(code.find(L" ("), std::wstring::npos) << testing::PrintToString(code);
     EXPECT_EQ(shown.kind, MessageKind::Error);
     EXPECT_EQ(shown.buttons, (std::vector<Answer>{Answer::Cancel, Answer::Ignore, Answer::All}));
     EXPECT_FALSE(shown.defaultButton.has_value());
@@ -346,8 +350,9 @@ TEST_F(CopyTreeTest, FailedNewCopyReportsSharingViolation) {
 
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, L"Could not copy\rZ:\\src\\a.txt\r   =>\r" + fx.ShownTarget() +
-                                         L"\\a.txt\rError code: 32");
+                                         L"\\a.txt\rError code: " + ErrorCodeText(32));
     EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(job.filesFailed, 1);
     EXPECT_EQ(Copied(), Tree{});
 }
 

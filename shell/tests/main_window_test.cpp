@@ -5,6 +5,8 @@
 
 #include "common/abort.h"
 #include "resources/resource_ids.h"
+#include "common/text.h"
+#include "shell/command_line.h"
 #include "shell/run_parameter.h"
 #include "shell/shadowmain.h"
 #include "win32/message_box.h"
@@ -352,7 +354,6 @@ protected:
 
 struct BatchCase {
     std::vector<std::wstring> parameters;  // after the program
-    std::vector<std::string> ansi;         // the same for the switch parser
     const wchar_t* fromDir;
     const wchar_t* fromMask;
     const wchar_t* toDir;
@@ -360,15 +361,11 @@ struct BatchCase {
 };
 
 const BatchCase kBatchCases[] = {
-    {{L"c:\\*.*", L"d:\\", L"/s"}, {"c:\\*.*", "d:\\", "/s"}, L"c:\\", L"*.*", L"d:\\", true, false, false, false, false},
-    {{L"c:\\*.*", L"d:\\"}, {"c:\\*.*", "d:\\"}, L"c:\\", L"*.*", L"d:\\", false, false, false, false, false},
-    {{L"c:\\my files\\*.*", L"d:\\back up", L"/s"},
-     {"c:\\my files\\*.*", "d:\\back up", "/s"},
-     L"c:\\my files\\", L"*.*", L"d:\\back up", true, false, false, false, false},
-    {{L"c:\\data", L"e:\\x", L"/J", L"/i", L"/y-", L"/R"},
-     {"c:\\data", "e:\\x", "/J", "/i", "/y-", "/R"},
-     L"c:\\", L"data", L"e:\\x", false, true, true, false, true},
-    {{L"/s"}, {"/s"}, L"", L"/s", L"", true, false, false, false, false},
+    {{L"c:\\*.*", L"d:\\", L"/s"}, L"c:\\", L"*.*", L"d:\\", true, false, false, false, false},
+    {{L"c:\\*.*", L"d:\\"}, L"c:\\", L"*.*", L"d:\\", false, false, false, false, false},
+    {{L"c:\\my files\\*.*", L"d:\\back up", L"/s"}, L"c:\\my files\\", L"*.*", L"d:\\back up", true, false, false,
+     false, false},
+    {{L"c:\\data", L"e:\\x", L"/J", L"/i", L"/y-", L"/R"}, L"c:\\", L"data", L"e:\\x", false, true, true, false, true},
 };
 
 TEST_F(BatchModeTest, FillsFieldsAndRunsCopyWithTheWindowDisabled) {
@@ -377,10 +374,10 @@ TEST_F(BatchModeTest, FillsFieldsAndRunsCopyWithTheWindowDisabled) {
         RecordCopy();
         std::vector<std::wstring> parameters{L"vantorel.exe"};
         parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
-        TRunParameter switches(c.ansi, true, 10);
+        TRunParameter switches(BatchSwitchParameters(parameters), true, 10);
         form->RunBatchModeFrom(parameters, switches);
 
-        SCOPED_TRACE(testing::Message() << "case with " << c.ansi.size() << " parameters, first " << c.ansi[0]);
+        SCOPED_TRACE(testing::Message() << "case with " << c.parameters.size() << " parameters");
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].caption, L"Vantorel (Batch Mode)");
         EXPECT_FALSE(seen[0].enabled);
@@ -397,8 +394,34 @@ TEST_F(BatchModeTest, FillsFieldsAndRunsCopyWithTheWindowDisabled) {
     }
 }
 
+TEST_F(BatchModeTest, CommandLineWithoutSourceOrTargetCopiesNothing) {
+    struct Case {
+        std::vector<std::wstring> parameters;
+        const wchar_t* missing;
+    } cases[] = {{{L"vantorel.exe", L"/s"}, L"no source folder."},
+                 {{L"vantorel.exe", L"c:\\*.*", L"/s"}, L"no target folder."},
+                 {{L"vantorel.exe", L"/s", L"c:\\*.*", L"d:\\"}, L"no source folder."}};
+    for (const Case& c : cases) {
+        form = std::make_unique<TForm1>(TForm1Args{false});  // the last case closed its window
+        boxes.clear();
+        seen.clear();
+        RecordCopy();
+        TRunParameter switches(BatchSwitchParameters(c.parameters), true, 10);
+        form->RunBatchModeFrom(c.parameters, switches);
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(form->ExitCode(), static_cast<int>(JobExit::kCommandLine));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find(c.missing), std::wstring::npos) << WideToUtf8(boxes[0].text);
+        ExpectRestored();
+        // With nothing to run, the program ends.
+        const HWND window = form->Handle();
+        PumpMessages(3);
+        EXPECT_FALSE(IsWindow(window));
+    }
+}
+
 TEST_F(BatchModeTest, RestoresTheWindowWhenTheCopyThrows) {
-    TRunParameter switches(std::vector<std::string>{"c:\\*.*", "d:\\"}, true, 10);
+    TRunParameter switches(std::vector<std::wstring>{}, true, 10);
     std::vector<std::wstring> parameters{L"vantorel.exe", L"c:\\*.*", L"d:\\"};
 
     RecordCopy([] { throw std::runtime_error("ERROR copy failed"); });

@@ -44,7 +44,7 @@ TEST(SnapshotLibrary, FailedCompletionStillLetsTheCopyGo) {
     LibraryFixture f;
     f.journal->failures["BackupComplete"] = VSS_E_BAD_STATE;
     ASSERT_EQ(f.library.Take(L"C:", f.buffer, 200), S_OK);
-    EXPECT_EQ(f.library.Free(), VSS_E_BAD_STATE);
+    EXPECT_EQ(f.library.Free(), S_OK);  // the copy is gone all the same
     EXPECT_FALSE(f.library.Holding());
     EXPECT_EQ(f.journal->alive, 0);
 }
