@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -865,5 +866,149 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
+
+// --- Batch runs for scripts: exit codes, the quiet switch and the log ---
+
+// Waits until the program ends by itself, failing on any box it shows on the way.
+bool EndsWithoutABox(const RunningProgram& program, DWORD limitMs) {
+    const ULONGLONG start = GetTickCount64();
+    while (!program.Exited(50)) {
+        std::vector<ProgramBox> boxes = program.Boxes();
+        if (!boxes.empty()) {
+            ADD_FAILURE() << "the quiet run showed a box: " << WideToUtf8(boxes[0].Text());
+            return false;
+        }
+        if (GetTickCount64() - start > limitMs) return false;
+    }
+    return true;
+}
+
+struct QuietCase {
+    const char* name;
+    const wchar_t* source;  // below the test drive
+    const wchar_t* switches;
+    const wchar_t* fault;   // for the model, or null
+    bool oldTarget;         // the target holds every file, read-only ones too, one of them held open
+    int exitCode;
+    std::vector<const char*> logLines;  // each starts one line of the log
+};
+
+class QuietRunTest : public EndToEndTest, public testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietRunTest, EndsByItselfWithItsExitCodeAndLogsWhatHappened) {
+    const QuietCase& c = GetParam();
+    if (c.fault) SetEnvironmentVariableW(L"VSSMODEL_FAULT", c.fault);
+    UniqueFileHandle held;
+    if (c.oldTarget) {
+        PrepareOldTarget(true);
+        held.Reset(CreateFileW((target_ + L"\\readme.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+    }
+    const std::wstring jobLog = FreshTempFolder(L"e2e-job-log") + L"Protokoll – job.log";
+    RunningProgram program(ProgramPath(), Arguments(drive_ + c.source, std::wstring(c.switches) + L" /q \"/l " +
+                                                                            jobLog + L"\""));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(EndsWithoutABox(program, 60000)) << "the quiet run did not end by itself";
+    EXPECT_EQ(program.ExitCode(), static_cast<DWORD>(c.exitCode));
+    held.Reset();
+
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(jobLog, &text)) << "no log";
+    std::vector<std::string> lines = SplitLines(text);
+    for (const char* expected : c.logLines) {
+        bool found = false;
+        for (const std::string& line : lines) found |= line.size() > 20 && line.compare(20, strlen(expected), expected) == 0;
+        EXPECT_TRUE(found) << "missing: " << expected << "\n" << text;
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().substr(20, 7), "Start: ") << text;
+    EXPECT_EQ(lines.back().substr(20), "Exit code " + std::to_string(c.exitCode)) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExitCodes, QuietRunTest,
+    testing::Values(
+        QuietCase{"copied", L"\\data\\*.*", L"/s", nullptr, false, 0,
+                  {"Start: ", "Shadow copy made: \\\\?\\GLOBALROOT", "Shadow copy released.",
+                   "Copied 6 files, 3 dirs, ", "Exit code 0"}},
+        // /y replaces what it can: the file held open fails, the read-only one is kept.
+        QuietCase{"some_not_copied", L"\\data\\*.*", L"/s /y", nullptr, true, 1,
+                  {"Shadow copy made: ", "Not copied: ", "Kept: ", "Shadow copy released.",
+                   "Copied 4 files, 3 dirs, ", "Exit code 1"}},
+        QuietCase{"no_shadow_copy", L"\\data\\*.*", L"/s", L"veto", false, 3,
+                  {"Message: Could not initialize Windows Volume Shadow Service (VSS).", "No shadow copy of ",
+                   "Exit code 3"}},
+        QuietCase{"source_not_found", L"\\no such folder\\*.*", L"/s", nullptr, false, 3,
+                  {"Shadow copy made: ", "Cannot copy from ", "Shadow copy released.", "Exit code 3"}}),
+    [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEndTest, QuietRunCancelledByClosingTheWindowEndsWithTheCancelCode) {
+    ASSERT_NO_FATAL_FAILURE(MakeBulkFolder());
+    RunningProgram program(ProgramPath(), Arguments(bulk_ + L"*.*", L"/q"));
+    HWND window = program.WaitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    StatusRecorder status(GetDlgItem(window, kIdStatus));
+    ASSERT_TRUE(WaitUntil([&] { return status.Last().find(L"   Copying: ") != std::wstring::npos; }, 30000))
+        << Joined(status.Texts());
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(EndsWithoutABox(program, 30000));
+    EXPECT_EQ(program.ExitCode(), 2u);
+    EXPECT_LT(TreeOf(target_ + L"\\").size(), static_cast<size_t>(kBulkFiles)) << "the copy did not stop";
+}
+
+TEST_F(EndToEndTest, UnwritableLogStopsTheRunBeforeAnything) {
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s /q \"/l " + drive_ +
+                                                                       L"\\no such folder\\run.log\""));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(EndsWithoutABox(program, 30000));
+    EXPECT_EQ(program.ExitCode(), 4u);
+    EXPECT_EQ(SnapshotsMade(), 0);
+    EXPECT_EQ(GetFileAttributesW(target_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Switches come only from the parameters after the source and the target.
+TEST_F(EndToEndTest, MissingTargetEndsWithTheCommandLineCodeAfterSayingSo) {
+    // "" is no parameter at all: /s stands where the target belongs.
+    RunningProgram program(ProgramPath(), L"\"" + data_ + L"*.*\" \"\" /s");
+    ProgramBox box = program.WaitForBox();
+    ASSERT_NE(box.hwnd, nullptr);
+    EXPECT_EQ(box.Caption(), L"Error");
+    EXPECT_EQ(box.Text().rfind(L"The command line names no target folder.", 0), 0u) << WideToUtf8(box.Text());
+    box.Press(Answer::Ok);
+    ASSERT_TRUE(program.Exited(15000)) << "the program did not end after the command-line error";
+    EXPECT_EQ(program.ExitCode(), 4u);
+    EXPECT_EQ(SnapshotsMade(), 0);
+    // Nothing was copied into a folder "s" anywhere.
+    EXPECT_EQ(GetFileAttributesW(L"\\s"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(EndToEndTest, SlashInsideTheTargetIsPartOfThePathNotASwitch) {
+    // Before, ".../young" turned on /y and the old file was overwritten unasked.
+    const std::wstring young = target_ + L"/young";
+    ASSERT_TRUE(CreateDirectoryW(target_.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((target_ + L"\\young").c_str(), nullptr));
+    ASSERT_TRUE(WriteWholeFile(target_ + L"\\young\\readme.txt", "old content"));
+    RunningProgram program(ProgramPath(), L"\"" + data_ + L"*.txt\" \"" + young + L"\"");
+    ProgramBox box = program.WaitForBox();
+    ASSERT_NE(box.hwnd, nullptr);
+    EXPECT_EQ(box.Text().rfind(L"Do you want to overwrite:", 0), 0u) << WideToUtf8(box.Text());
+    box.Press(Answer::NoToAll);
+    ProgramBox report;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const ProgramBox& shown : program.Boxes())
+                if (shown.Text().rfind(L"Copied ", 0) == 0) report = shown;
+            return report.hwnd != nullptr;
+        },
+        15000));
+    EXPECT_NE(report.Text().find(L"Not copied: 1 existing file kept."), std::wstring::npos) << WideToUtf8(report.Text());
+    report.Press(Answer::Ok);
+    ASSERT_TRUE(program.Exited(15000));
+    EXPECT_EQ(program.ExitCode(), 0u);
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(target_ + L"\\young\\readme.txt", &content));
+    EXPECT_EQ(content, "old content");
+}
 
 }  // namespace
