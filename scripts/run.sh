@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Starts the 64-bit build of the program under Wine with the given arguments.
 # Wine has no shadow copy service, so the program runs from build/run/program
-# with the test stand-in of the snapshot library beside it: it "snapshots" a
-# drive by copying it under \\?\GLOBALROOT (build/run/shadows). Drive S: is a
-# small sample drive (build/run/drive-s) to copy from.
+# with the shipped snapshot library beside it and our model of the service
+# (a vssapi.dll that Wine loads in place of its own): it "snapshots" a drive
+# by copying it under \\?\GLOBALROOT (build/run/shadows) and logs every call
+# in build/run/vssmodel.log. Drive S: is a small sample drive
+# (build/run/drive-s) to copy from.
 # Without a display the program runs inside Xvfb, and a screenshot is saved
 # every few seconds to build/artifacts/run.png.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD/build/run
 mkdir -p "$root/program" "$root/shadows" build/artifacts
-cp -f dist/win64/vantorel.exe "$root/program/"
-cp -f build/win64/standin/snaphelp*.dll build/win64/standin/snaphelp*.exe "$root/program/"
+rm -f "$root/program/"*
+cp -f dist/win64/vantorel.exe dist/win64/snaphelpvista.dll build/win64/vssmodel/vssapi.dll "$root/program/"
 if [ ! -d "$root/drive-s" ]; then
     mkdir -p "$root/drive-s/docs"
     cp -r common copy shell "$root/drive-s/"
@@ -45,13 +47,17 @@ headless=""
 wine_session_start
 wine_session_map_test_drive s "$root/drive-s"
 wine_session_map_globalroot "$root/shadows"
-export VANTOREL_STANDIN_LOG="Z:${root//\//\\}\\standin.log"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;vssapi=n"
+export VSSMODEL_LOG="Z:${root//\//\\}\\vssmodel.log"
 
 if [ -n "$headless" ]; then
     ( while sleep 3; do import -window root build/artifacts/run.png 2>/dev/null; done ) &
     shooter=$!
 fi
-echo "Vantorel under Wine: copy from drive S: (build/run/drive-s); snapshots are logged in build/run/standin.log"
+echo "Vantorel under Wine: copy from drive S: (build/run/drive-s); the model of the shadow copy service logs to build/run/vssmodel.log"
 "$WINE64" "$root/program/vantorel.exe" "${args[@]}"
+status=$?
+echo "Exit code: $status"
 [ -n "$headless" ] && kill "$shooter" 2>/dev/null
 wine_session_stop
+exit $status
