@@ -310,13 +310,23 @@ TEST_F(SnapshotServiceTest, ToolReportWithoutDeviceNameFails) {
     FixedEdition edition = ToolEdition();
     ScopedEditionOverride use(edition);
     const std::string report = "* SNAPSHOT ID = {id-1}\r\nno device here\r\n";
-    SetSnapshotComponentFolder(ReportToolFolder(L"snaphelp642008.exe", report));
+    const std::wstring folder = ReportToolFolder(L"snaphelp642008.exe", report);
+    ASSERT_TRUE(CopyFileW((folder + L"snaphelp642008.exe").c_str(), (folder + L"snaphelp64.exe").c_str(), FALSE));
+    std::wstring commandLog = FreshTempFolder(L"service-log") + L"command-line.txt";
+    SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
+    SetSnapshotComponentFolder(folder);
     ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
     EXPECT_EQ(shadow.devicePath, L"ERR");
     EXPECT_EQ(shadow.snapshotId, "{id-1}");
     EXPECT_EQ(SnapshotLastMessage(), "Could not retrieve name or ID from.\r\n" + report);
-    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"Could not retrieve name or ID from."), std::wstring::npos);
     EXPECT_EQ(statusTexts.size(), 1u);
+    // The copy the tool made is deleted again before the warning: the last run was the deletion.
+    std::string commandLine;
+    ASSERT_TRUE(ReadWholeFile(commandLog, &commandLine));
+    std::wstring wide(reinterpret_cast<const wchar_t*>(commandLine.data()), commandLine.size() / 2);
+    EXPECT_EQ(wide, L"\"" + folder + L"snaphelp64.exe\" -ds={id-1}");
 }
 
 TEST_F(SnapshotServiceTest, ToolThatCannotStart) {
