@@ -28,13 +28,7 @@ void Log(const CopyJobInputs& inputs, const std::wstring& line) {
 // An error box with OK only; also a line in the log.
 void ReportError(const CopyJobInputs& inputs, const std::wstring& text) {
     Log(inputs, text);
-    MessageBoxArgs box;
-    box.kind = MessageKind::Error;
-    box.text = text;
-    box.buttons = {Answer::Ok};
-    box.defaultButton = Answer::Ok;
-    box.cancelButton = Answer::Ok;
-    ShowMessageBox(box);
+    ShowOkBox(MessageKind::Error, text);
 }
 
 // The report box: in batch mode it offers to close the program, and closing

@@ -21,16 +21,6 @@ std::wstring LogPathOf(const TRunParameter& switches) {
     return value;
 }
 
-void ShowError(const std::wstring& text) {
-    MessageBoxArgs box;
-    box.kind = MessageKind::Error;
-    box.text = text;
-    box.buttons = {Answer::Ok};
-    box.defaultButton = Answer::Ok;
-    box.cancelButton = Answer::Ok;
-    ShowMessageBox(box);
-}
-
 // With nobody there, a box that still comes is answered at once as if
 // closed, and its text goes to the log.
 class UnattendedBoxes {
@@ -104,7 +94,7 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
     std::optional<UnattendedBoxes> unattendedBoxes;
     if (unattended_) unattendedBoxes.emplace(batchLog_.get());
     if (wantsLog && !batchLog_) {
-        ShowError(L"Cannot write the log file \"" + logPath + L"\".\rError code: " + ErrorCodeText(logError));
+        ShowOkBox(MessageKind::Error, L"Cannot write the log file \"" + logPath + L"\".\rError code: " + ErrorCodeText(logError));
         return;
     }
     if (batchLog_) batchLog_->Line(L"Start: " + std::wstring(GetCommandLineW()));
@@ -113,7 +103,7 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
                                   (fields.sourceMissing ? L"source folder." : L"target folder.") +
                                   L"\rUsage: vantorel <source folder\\mask> <target folder> [switches]";
         if (batchLog_) batchLog_->Line(text);
-        ShowError(text);
+        ShowOkBox(MessageKind::Error, text);
         return;
     }
     // The job's result is there also when it ends by an exception (a cancel).

@@ -101,15 +101,7 @@ void TForm1::HTMLabel1AnchorClick(const std::string& anchor) {
 
 void TForm1::Action_ExitExecute() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 
-void TForm1::Action_AboutExecute() {
-    MessageBoxArgs about;
-    about.kind = MessageKind::Information;
-    about.text = kAboutText;
-    about.buttons = {Answer::Ok};
-    about.defaultButton = Answer::Ok;
-    about.cancelButton = Answer::Ok;
-    ShowMessageBox(about);
-}
+void TForm1::Action_AboutExecute() { ShowOkBox(MessageKind::Information, kAboutText); }
 
 void TForm1::OnCommand(int id) {
     switch (id) {

@@ -176,15 +176,10 @@ bool DriveIsReady(wchar_t letter) {
 }
 
 void WarnCreationFailed() {
-    MessageBoxArgs box;
-    box.kind = MessageKind::Warning;
-    box.text = AnsiToWide("Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + LastMessage() +
-                          ".\r" "Make sure VSSVC.EXE is running in your task manager.\r"
-                          "Click Help for more information.");
-    box.buttons = {Answer::Ok};
-    box.defaultButton = Answer::Ok;
-    box.cancelButton = Answer::Ok;
-    ShowMessageBox(box);
+    ShowOkBox(MessageKind::Warning,
+              AnsiToWide("Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + LastMessage() +
+                         ".\r" "Make sure VSSVC.EXE is running in your task manager.\r"
+                         "Click Help for more information."));
 }
 
 }  // namespace

@@ -27,3 +27,13 @@ void RemoveFolderTree(const std::wstring& folder) {
     RemoveFolderContent(folder);
     RemoveDirectoryW(folder.c_str());
 }
+
+void AppendLineToFile(const std::wstring& path, const std::string& line) {
+    // Append-only access makes every write land at the end.
+    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    const std::string text = line + "\n";
+    DWORD written = 0;
+    WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}

@@ -9,3 +9,7 @@ void RemoveFolderContent(const std::wstring& folder);
 
 // RemoveFolderContent, then the folder itself.
 void RemoveFolderTree(const std::wstring& folder);
+
+// Appends `line` and a line feed to the file (made when missing) in one
+// write, so that lines of several processes sharing the file never mix.
+void AppendLineToFile(const std::wstring& path, const std::string& line);

@@ -13,19 +13,9 @@ void ReportException(std::exception_ptr error) noexcept {
         } catch (const EAbort&) {
             return;
         } catch (const std::exception& e) {
-            MessageBoxArgs args;
-            args.kind = MessageKind::Error;
-            args.text = AnsiToWide(e.what());
-            args.defaultButton = Answer::Ok;
-            args.cancelButton = Answer::Ok;
-            ShowMessageBox(args);
+            ShowOkBox(MessageKind::Error, AnsiToWide(e.what()));
         } catch (...) {
-            MessageBoxArgs args;
-            args.kind = MessageKind::Error;
-            args.text = L"Unknown error";
-            args.defaultButton = Answer::Ok;
-            args.cancelButton = Answer::Ok;
-            ShowMessageBox(args);
+            ShowOkBox(MessageKind::Error, L"Unknown error");
         }
     } catch (...) {
         // Showing the error failed as well; nothing more can be done here.

@@ -17,3 +17,13 @@ Answer ShowMessageBox(const MessageBoxArgs& args) {
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) { return std::exchange(Handler(), std::move(handler)); }
+
+void ShowOkBox(MessageKind kind, const std::wstring& text) {
+    MessageBoxArgs box;
+    box.kind = kind;
+    box.text = text;
+    box.buttons = {Answer::Ok};
+    box.defaultButton = Answer::Ok;
+    box.cancelButton = Answer::Ok;
+    ShowMessageBox(box);
+}

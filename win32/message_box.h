@@ -22,6 +22,9 @@ struct MessageBoxArgs {
 
 Answer ShowMessageBox(const MessageBoxArgs& args);
 
+// A box with only OK, which Enter, Escape and the close box all answer.
+void ShowOkBox(MessageKind kind, const std::wstring& text);
+
 // A handler answers instead of the real box (tests, unattended runs); an
 // empty handler brings the real box back. Returns the handler it replaces.
 using MessageBoxHandler = std::function<Answer(const MessageBoxArgs&)>;

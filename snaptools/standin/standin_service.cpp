@@ -42,13 +42,7 @@ HRESULT RequestedFailure(const wchar_t* call) {
 
 void AppendLog(const std::string& line) {
     std::wstring path = Environment(L"VANTOREL_STANDIN_LOG");
-    if (path.empty()) return;
-    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
-    std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!path.empty()) AppendLineToFile(path, line);
 }
 
 HRESULT LastError() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "snaptools/vss_xp.h"
 #include "snaptools/vssmodel/backup_state.h"
@@ -32,11 +33,47 @@ HRESULT Guarded(const std::string& method, Body&& body) {
     return hr;
 }
 
+// IUnknown for an object that shows one interface. `ownIid` is that
+// interface's ID; null for the XP layouts, which nobody asks for by ID.
+template <typename Interface>
+class ComObject : public Interface {
+public:
+    explicit ComObject(const IID* ownIid) : ownIid_(ownIid) {}
+    virtual ~ComObject() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        if (iid == IID_IUnknown || (ownIid_ && iid == *ownIid_)) {
+            *object = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        ULONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    const IID* ownIid_;
+    LONG references_ = 1;
+};
+
+template <typename Interface, typename Later>
+const IID* IidIfSame() {
+    return std::is_same_v<Interface, Later> ? &__uuidof(Later) : nullptr;
+}
+
 // Watches COM on the thread that made a components object: its last
 // CoUninitialize must come after every object is released.
-class ThreadSpy final : public IInitializeSpy {
+class ThreadSpy final : public ComObject<IInitializeSpy> {
 public:
-    explicit ThreadSpy(std::weak_ptr<BackupState> state) : state_(std::move(state)), thread_(GetCurrentThreadId()) {}
+    explicit ThreadSpy(std::weak_ptr<BackupState> state)
+        : ComObject<IInitializeSpy>(&__uuidof(IInitializeSpy)), state_(std::move(state)), thread_(GetCurrentThreadId()) {}
 
     void Registered(ULARGE_INTEGER cookie) {
         cookie_ = cookie;
@@ -51,22 +88,6 @@ public:
         CoRevokeInitializeSpy(cookie_);
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == __uuidof(IInitializeSpy)) {
-            *object = static_cast<IInitializeSpy*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE PreInitialize(DWORD, DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT result, DWORD, DWORD) override { return result; }
     HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD currentReferences) override {
@@ -88,7 +109,6 @@ public:
     }
 
 private:
-    LONG references_ = 1;
     std::weak_ptr<BackupState> state_;
     DWORD thread_;
     ULARGE_INTEGER cookie_ = {};
@@ -104,31 +124,15 @@ void ObjectGone(BackupState& state) {
 // --- IVssAsync in both layouts ------------------------------------------------
 
 template <typename Base>
-class AsyncObject : public Base {
+class AsyncObject : public ComObject<Base> {
 public:
     AsyncObject(std::shared_ptr<Request> request, std::shared_ptr<BackupState> state)
-        : request_(std::move(request)), state_(std::move(state)),
+        : ComObject<Base>(IidIfSame<Base, IVssAsync>()), request_(std::move(request)), state_(std::move(state)),
           name_(RequestName(request_->Kind())) {
         state_->ObjectCreated();
     }
     virtual ~AsyncObject() { ObjectGone(*state_); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || (std::is_same_v<Base, IVssAsync> && iid == __uuidof(IVssAsync))) {
-            *object = static_cast<Base*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Cancel() override {
         return Guarded(name_ + ".Cancel", [&] { return request_->Cancel(); });
     }
@@ -162,7 +166,6 @@ protected:
     }
 
 private:
-    LONG references_ = 1;
     std::shared_ptr<Request> request_;
     std::shared_ptr<BackupState> state_;
     std::string name_;
@@ -192,9 +195,10 @@ public:
 // The methods both layouts share (`Flag` is bool in the XP declaration,
 // boolean in <vsbackup.h>; both are one byte).
 template <typename Base, typename AsyncBase, typename AsyncImpl, typename Flag>
-class ComponentsObject : public Base {
+class ComponentsObject : public ComObject<Base> {
 public:
-    explicit ComponentsObject(std::shared_ptr<BackupState> state) : state_(std::move(state)) {
+    explicit ComponentsObject(std::shared_ptr<BackupState> state)
+        : ComObject<Base>(IidIfSame<Base, IVssBackupComponents>()), state_(std::move(state)) {
         state_->ObjectCreated();
     }
     virtual ~ComponentsObject() {
@@ -205,23 +209,6 @@ public:
         ObjectGone(*state_);
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown ||
-            (std::is_same_v<Base, IVssBackupComponents> && iid == __uuidof(IVssBackupComponents))) {
-            *object = static_cast<Base*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE InitializeForBackup(BSTR) override {
         return Guarded("InitializeForBackup", [&] { return state_->InitializeForBackup(); });
@@ -361,7 +348,6 @@ private:
         });
     }
 
-    LONG references_ = 1;
     std::shared_ptr<BackupState> state_;
 };
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/text.h"
+#include "win32/file_tree.h"
 #include "win32/handles.h"
 
 namespace vssmodel {
@@ -48,15 +49,7 @@ const char* EditionName(Edition edition) {
 
 void LogLine(const std::string& line) {
     std::wstring path = Environment(L"VSSMODEL_LOG");
-    if (path.empty()) return;
-    // Append-only access makes every write land at the end, even when several
-    // processes write at once.
-    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
-    std::string text = line + "\n";
-    DWORD written = 0;
-    WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!path.empty()) AppendLineToFile(path, line);
 }
 
 void LogCall(const char* method, HRESULT result) {
