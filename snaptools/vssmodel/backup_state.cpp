@@ -324,17 +324,8 @@ void BackupState::Complete(Request& request) {
             Member& member = members_[i];
             member.number = numbers[i];
             member.exists = true;
-            if (Persistent()) {
-                CopyRecord record;
-                record.snapshotId = member.snapshotId;
-                record.setId = setId_;
-                record.number = member.number;
-                record.volume = member.volume;
-                record.context = context_;
-                record.setCount = static_cast<LONG>(members_.size());
-                record.created = created_;
-                if (!WriteRecord(record)) LogLine("error cannot record " + GuidText(member.snapshotId));
-            }
+            if (Persistent() && !WriteRecord(RecordOf(member)))
+                LogLine("error cannot record " + GuidText(member.snapshotId));
             LogCreate(member.snapshotId, member.number, Persistent(), member.volume);
         }
         // The components object went away while the copy was made.
@@ -398,15 +389,7 @@ HRESULT BackupState::GetSnapshotProperties(const VSS_ID& snapshotId, VSS_SNAPSHO
         if (snapshot_ != Step::Done)
             return Violation(VSS_E_BAD_STATE, "GetSnapshotProperties before DoSnapshotSet finished");
         if (!member.exists) return VSS_E_OBJECT_NOT_FOUND;  // deleted since
-        CopyRecord copy;
-        copy.snapshotId = member.snapshotId;
-        copy.setId = setId_;
-        copy.number = member.number;
-        copy.volume = member.volume;
-        copy.context = context_;
-        copy.setCount = static_cast<LONG>(members_.size());
-        copy.created = created_;
-        return FillProperties(copy, properties);
+        return FillProperties(RecordOf(member), properties);
     }
     CopyRecord record;
     if (ReadRecord(snapshotId, &record) && (context_ == kContextAll || record.context == context_))
@@ -421,6 +404,18 @@ HRESULT BackupState::AbortBackup() {
     if (complete_ != Step::NotYet) return Violation(VSS_E_BAD_STATE, "AbortBackup after BackupComplete");
     aborted_ = true;
     return S_OK;
+}
+
+CopyRecord BackupState::RecordOf(const Member& member) const {
+    CopyRecord record;
+    record.snapshotId = member.snapshotId;
+    record.setId = setId_;
+    record.number = member.number;
+    record.volume = member.volume;
+    record.context = context_;
+    record.setCount = static_cast<LONG>(members_.size());
+    record.created = created_;
+    return record;
 }
 
 void BackupState::RemoveCopy(Member& member) {

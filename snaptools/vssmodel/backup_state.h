@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "snaptools/vssmodel/copy_store.h"
 #include "snaptools/vssmodel/model.h"
 #include "win32/handles.h"
 
@@ -104,6 +105,8 @@ private:
     HRESULT CheckReady(const char* method);
     bool WriterContext() const;
     bool Persistent() const { return (context_ & VSS_VOLSNAP_ATTR_PERSISTENT) != 0; }
+    // What the model records of one copy of this set.
+    CopyRecord RecordOf(const Member& member) const;
     Step& StepOf(RequestKind kind);
     // Runs on the request's worker thread; makes the copies for DoSnapshotSet.
     void Complete(Request& request);
