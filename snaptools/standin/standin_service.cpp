@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 #include <vsserror.h>
+
+#include <stdexcept>
 #include <cwchar>
 #include <string>
 
@@ -34,6 +36,9 @@ HRESULT RequestedFailure(const wchar_t* call) {
         std::wstring name = entry.substr(0, entry.find(L'='));
         if (name != call) continue;
         if (name.size() == entry.size()) return VSS_E_UNEXPECTED_PROVIDER_ERROR;
+        // An exception instead of a code: what the tool and library do with
+        // an error they did not foresee.
+        if (entry.substr(name.size() + 1) == L"throw") throw std::runtime_error("stand-in failure");
         HRESULT code = static_cast<HRESULT>(std::wcstoul(entry.c_str() + name.size() + 1, nullptr, 16));
         return code != S_OK ? code : VSS_E_UNEXPECTED_PROVIDER_ERROR;
     }

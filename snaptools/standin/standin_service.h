@@ -18,4 +18,5 @@
 //                          or "DeleteSnapshots=0x80042308"; the code defaults
 //                          to VSS_E_UNEXPECTED_PROVIDER_ERROR. Asynchronous
 //                          calls fail through their final status.
+//                          "Call=throw" throws std::runtime_error instead.
 ShadowServicePtr CreateStandinShadowService();

@@ -238,4 +238,25 @@ TEST_F(StandinTest, LibraryFailsOnDemandWithTheCodeAndHoldsNothing) {
     EXPECT_EQ(library.snapshotFree(), 0);
 }
 
+// An error nobody foresaw ends at the component's boundary: as a failure
+// code of the export, or as the tool's failure exit code with a message.
+TEST_F(StandinTest, UnforeseenErrorsStopAtTheComponentsBoundary) {
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"StartSnapshotSet=throw");
+    ChildResult run = Tool(L"-p " + volume_);
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_TRUE(Contains(run.output, "ERROR: unexpected failure: stand-in failure")) << run.output;
+
+    StandinLibrary library(standins_ + L"snaphelpvista.dll");
+    ASSERT_TRUE(library.snapshot && library.snapshotFree);
+    std::wstring volume = volume_;
+    wchar_t buffer[201] = {};
+    int extra = 0;
+    EXPECT_EQ(static_cast<unsigned>(library.snapshot(volume.data(), buffer, 200, &extra)),
+              static_cast<unsigned>(E_UNEXPECTED));
+    EXPECT_EQ(buffer[0], L'\0');
+    EXPECT_EQ(library.snapshotFree(), 0);  // nothing held
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+    EXPECT_TRUE(LogLines().empty());
+}
+
 }  // namespace
