@@ -44,6 +44,13 @@ struct TreeCopyJob {
     ProgressView progress;
     const SourceFolders* source = &FileSystemSourceFolders();
     std::set<FolderIdentity> enteredFolders;
+    // Real paths below the volume root ("\Data", "\Data\Backup"), with
+    // links and short names resolved, of the live source folder and of the
+    // target when both are on one volume: the snapshot's folder at the
+    // target's path holds the output of earlier runs and is not entered.
+    // Empty target: no such folder; empty source: the source as written.
+    std::wstring sourceBelowRoot;
+    std::wstring targetBelowRoot;
     // The top target in the form the copy uses (\\?\UNC\server\share\x) and
     // as the user wrote it (\\server\share\x): prompts show the latter.
     // Empty: prompts show target paths less the long-path prefix.

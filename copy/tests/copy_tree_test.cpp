@@ -186,6 +186,55 @@ TEST_F(CopyTreeTest, JunctionLoopsAndRepeatsAreEnteredOnce) {
     EXPECT_EQ(job.enteredFolders.size(), 2u);  // the top folder and a
 }
 
+// ---- Never into its own output ----------------------------------------------
+
+struct OwnOutputCase {
+    const char* name;
+    const wchar_t* sourceBelowRoot;  // the source's real path; empty: as written
+    const wchar_t* targetBelowRoot;  // empty: the target is not on the source's volume
+    bool backupCopied, deepBackupCopied;
+};
+
+class OwnOutputTable : public CopyTreeTest, public testing::WithParamInterface<OwnOutputCase> {};
+
+TEST_P(OwnOutputTable, TheSnapshotsFolderAtTheTargetsPlaceIsNotEntered) {
+    Put(L"a.txt", "a");
+    MakeFolder(fx.Source(L"backup"));
+    Put(L"backup\\a.txt", "earlier output");
+    MakeFolder(fx.Source(L"sub"));
+    MakeFolder(fx.Source(L"sub\\backup"));
+    Put(L"sub\\backup\\b.txt", "b");
+    job.sourceBelowRoot = GetParam().sourceBelowRoot;
+    job.targetBelowRoot = GetParam().targetBelowRoot;
+
+    Copy();
+
+    Tree expected{{L"a.txt", "a"}, {L"sub\\", ""}};
+    if (GetParam().backupCopied) {
+        expected[L"backup\\"] = "";
+        expected[L"backup\\a.txt"] = "earlier output";
+    }
+    if (GetParam().deepBackupCopied) {
+        expected[L"sub\\backup\\"] = "";
+        expected[L"sub\\backup\\b.txt"] = "b";
+    }
+    EXPECT_EQ(Copied(), expected);
+    EXPECT_EQ(job.counters.dirs, 1 + GetParam().backupCopied + GetParam().deepBackupCopied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, OwnOutputTable,
+    testing::Values(OwnOutputCase{"InsideTheSource", L"", L"\\src\\backup", false, true},
+                    OwnOutputCase{"OtherLetterCase", L"", L"\\SRC\\Backup", false, true},
+                    OwnOutputCase{"Deeper", L"", L"\\src\\sub\\backup", true, false},
+                    // Z:\src really is \Real\Src (a short name or a link on the way).
+                    OwnOutputCase{"RealSourcePath", L"\\Real\\Src", L"\\real\\src\\backup", false, true},
+                    OwnOutputCase{"SpellingIsNotThePlace", L"\\Real\\Src", L"\\src\\backup", true, true},
+                    OwnOutputCase{"OutsideTheSource", L"", L"\\other\\backup", true, true},
+                    OwnOutputCase{"TheSourceItself", L"", L"\\src", true, true},
+                    OwnOutputCase{"NotOnTheSourceVolume", L"", L"", true, true}),
+    [](const testing::TestParamInfo<OwnOutputCase>& info) { return std::string(info.param.name); });
+
 // ---- Prompts ------------------------------------------------------------
 
 struct PromptCase {
