@@ -116,12 +116,29 @@ private:
         if (!job_.subfolders || IsDotEntry(entry.name)) return;
         const bool reparsePoint = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (reparsePoint && !job_.parseJunctions) return;
-        // Where a reparse point leads is not known here.
-        const SnapshotPlace next{snapshot_ + entry.name, reparsePoint ? L"" : ChildPath(belowRoot_, entry.name)};
+        const SnapshotPlace next =
+            reparsePoint ? Follow(entry.name) : SnapshotPlace{snapshot_ + entry.name, ChildPath(belowRoot_, entry.name)};
         if (HoldsEarlierOutput(next)) return;
         if (job_.parseJunctions && !FirstVisit(next.folder)) return;
         ++job_.counters.dirs;
         CopyFolderTree(job_, source_ + entry.name, next, target_ + entry.name, ignoreErrors_);
+    }
+
+    // Inside a shadow copy the system resolves an absolute link target
+    // against the live volume: one on the snapshotted volume is read through
+    // the snapshot instead. Relative links stay inside by themselves; other
+    // volumes are read live.
+    SnapshotPlace Follow(const std::wstring& name) const {
+        const std::wstring link = snapshot_ + name;
+        const ReparseTarget target = ReadReparseTarget(job_.source->ReparseData(link), job_.sourceVolume);
+        switch (target.kind) {
+            case ReparseTarget::Kind::kSourceVolume: return {job_.devicePath + target.path, target.path};
+            case ReparseTarget::Kind::kRelative:
+                return {link, ResolveRelativeTarget(ChildPath(belowRoot_, name), target.path)};
+            case ReparseTarget::Kind::kElsewhere: return {link, L""};
+            case ReparseTarget::Kind::kUnknown: break;
+        }
+        return {link, ChildPath(belowRoot_, name)};
     }
 
     // The snapshot's folder at the target's own place holds what earlier
@@ -239,6 +256,11 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
               bool ignoreErrors) {
     const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};
     if (job.parseJunctions) {
+        job.sourceVolume = {};
+        if (HasDriveLetter(sourceFolder)) {
+            job.sourceVolume.letter = sourceFolder[0];
+            job.sourceVolume.guidName = job.source->VolumeName(sourceFolder.substr(0, 2) + L"\\");
+        }
         auto identity = job.source->Identify(top.folder);
         if (identity) job.enteredFolders.insert(*identity);
     }
