@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "copy/file_ops.h"
 #include "copy/job_log.h"
+#include "copy/target_location.h"
 #include "snapshot/snapshot_service.h"
 #include "win32/message_box.h"
 
@@ -65,6 +66,17 @@ std::wstring ReleaseFailureText(const std::string& snapshotId) {
 bool IsFolder(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A target inside the source tree is in the snapshot too, with the output of
+// earlier runs: where source and target really are decides which folder the
+// descent leaves out, whatever spelling either was given in.
+void KeepOutOfTarget(TreeCopyJob& job, const std::wstring& source, const std::wstring& target) {
+    const auto from = LocateFolder(source);
+    const auto to = LocateFolder(target);
+    if (!from || !to || from->volumeSerial != to->volumeSerial) return;
+    job.sourceBelowRoot = from->belowRoot;
+    job.targetBelowRoot = to->belowRoot;
 }
 
 }  // namespace
@@ -151,6 +163,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
                                     ErrorCodeText(GetLastError()));
         } else {
             copied = true;
+            KeepOutOfTarget(job, source, target);
             CopyTree(job, source, target, inputs.ignoreErrors || inputs.unattended);
         }
     } catch (...) {

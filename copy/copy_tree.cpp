@@ -6,6 +6,7 @@
 #include "common/progress_text.h"
 #include "common/text.h"
 #include "copy/file_ops.h"
+#include "copy/target_location.h"
 #include "win32/message_box.h"
 
 namespace {
@@ -69,17 +70,25 @@ Answer AskAndRemember(const std::wstring& text, OverwriteState& remembered) {
 
 bool IsYes(Answer answer) { return answer == Answer::Yes || answer == Answer::YesToAll; }
 
-void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
-                    bool ignoreErrors);
+// A folder of the snapshot the descent reads: its path, and its path below
+// the volume root (empty when unknown, as for a folder on another volume).
+struct SnapshotPlace {
+    std::wstring folder;
+    std::wstring belowRoot;
+};
+
+void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
+                    const std::wstring& targetFolder, bool ignoreErrors);
 
 // One level of the descent: the folders of one CopyTree call.
 class FolderCopy {
 public:
-    FolderCopy(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
-               bool ignoreErrors, bool targetIsNew)
+    FolderCopy(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
+               const std::wstring& targetFolder, bool ignoreErrors, bool targetIsNew)
         : job_(job),
           source_(WithTrailingBackslash(sourceFolder)),
-          snapshot_(SnapshotFolder(job.devicePath, source_)),
+          snapshot_(WithTrailingBackslash(snapshot.folder)),
+          belowRoot_(snapshot.belowRoot),
           target_(WithTrailingBackslash(targetFolder)),
           ignoreErrors_(ignoreErrors),
           targetIsNew_(targetIsNew) {}
@@ -105,10 +114,38 @@ public:
 private:
     void EnterFolder(const ListingEntry& entry) {
         if (!job_.subfolders || IsDotEntry(entry.name)) return;
-        if ((entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !job_.parseJunctions) return;
-        if (job_.parseJunctions && !FirstVisit(snapshot_ + entry.name)) return;
+        const bool reparsePoint = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        if (reparsePoint && !job_.parseJunctions) return;
+        const SnapshotPlace next =
+            reparsePoint ? Follow(entry.name) : SnapshotPlace{snapshot_ + entry.name, ChildPath(belowRoot_, entry.name)};
+        if (HoldsEarlierOutput(next)) return;
+        if (job_.parseJunctions && !FirstVisit(next.folder)) return;
         ++job_.counters.dirs;
-        CopyFolderTree(job_, source_ + entry.name, target_ + entry.name, ignoreErrors_);
+        CopyFolderTree(job_, source_ + entry.name, next, target_ + entry.name, ignoreErrors_);
+    }
+
+    // Inside a shadow copy the system resolves an absolute link target
+    // against the live volume: one on the snapshotted volume is read through
+    // the snapshot instead. Relative links stay inside by themselves; other
+    // volumes are read live.
+    SnapshotPlace Follow(const std::wstring& name) const {
+        const std::wstring link = snapshot_ + name;
+        const ReparseTarget target = ReadReparseTarget(job_.source->ReparseData(link), job_.sourceVolume);
+        switch (target.kind) {
+            case ReparseTarget::Kind::kSourceVolume: return {job_.devicePath + target.path, target.path};
+            case ReparseTarget::Kind::kRelative:
+                return {link, ResolveRelativeTarget(ChildPath(belowRoot_, name), target.path)};
+            case ReparseTarget::Kind::kElsewhere: return {link, L""};
+            case ReparseTarget::Kind::kUnknown: break;
+        }
+        return {link, ChildPath(belowRoot_, name)};
+    }
+
+    // The snapshot's folder at the target's own place holds what earlier
+    // runs copied: entering it would copy that output into itself again.
+    bool HoldsEarlierOutput(const SnapshotPlace& place) const {
+        return !job_.targetBelowRoot.empty() && !place.belowRoot.empty() &&
+               SamePathIgnoringCase(place.belowRoot, job_.targetBelowRoot);
     }
 
     // Junctions can lead back to a folder already copied; with them followed,
@@ -187,28 +224,47 @@ private:
     TreeCopyJob& job_;
     const std::wstring source_;    // as the user knows it, with a trailing backslash
     const std::wstring snapshot_;  // the same folder read through the snapshot
+    const std::wstring belowRoot_;  // the snapshot folder's path below the volume root; empty when unknown
     const std::wstring target_;
     bool ignoreErrors_;
     const bool targetIsNew_;
 };
 
-void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
-                    bool ignoreErrors) {
+void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
+                    const std::wstring& targetFolder, bool ignoreErrors) {
     // First of all, so that every folder the descent reaches exists in the
     // target, even when nothing in it can be listed or copied.
     const bool targetIsNew = CreateFolderChain(targetFolder);
-    FolderCopy(job, sourceFolder, targetFolder, ignoreErrors, targetIsNew).Run();
+    FolderCopy(job, sourceFolder, snapshot, targetFolder, ignoreErrors, targetIsNew).Run();
+}
+
+bool HasDriveLetter(const std::wstring& path) { return path.size() >= 2 && path[1] == L':'; }
+
+// The source folder's path below the volume root: its real one when the job
+// knows it, else as written ("C:\Data" -> "\Data").
+std::wstring SourceBelowRoot(const TreeCopyJob& job, const std::wstring& sourceFolder) {
+    if (!job.sourceBelowRoot.empty()) return job.sourceBelowRoot;
+    if (!HasDriveLetter(sourceFolder)) return {};
+    std::wstring below = sourceFolder.substr(2);
+    while (below.size() > 1 && below.back() == L'\\') below.pop_back();
+    return below.empty() || below[0] != L'\\' ? L"\\" + below : below;
 }
 
 }  // namespace
 
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
               bool ignoreErrors) {
+    const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};
     if (job.parseJunctions) {
-        auto top = job.source->Identify(SnapshotFolder(job.devicePath, sourceFolder));
-        if (top) job.enteredFolders.insert(*top);
+        job.sourceVolume = {};
+        if (HasDriveLetter(sourceFolder)) {
+            job.sourceVolume.letter = sourceFolder[0];
+            job.sourceVolume.guidName = job.source->VolumeName(sourceFolder.substr(0, 2) + L"\\");
+        }
+        auto identity = job.source->Identify(top.folder);
+        if (identity) job.enteredFolders.insert(*identity);
     }
-    CopyFolderTree(job, sourceFolder, targetFolder, ignoreErrors);
+    CopyFolderTree(job, sourceFolder, top, targetFolder, ignoreErrors);
 }
 
 std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder) {

@@ -6,6 +6,7 @@
 
 #include "common/answers.h"
 #include "common/status.h"
+#include "copy/reparse_target.h"
 #include "copy/source_folders.h"
 
 // The three counters of a copy job.
@@ -44,6 +45,16 @@ struct TreeCopyJob {
     ProgressView progress;
     const SourceFolders* source = &FileSystemSourceFolders();
     std::set<FolderIdentity> enteredFolders;
+    // The source drive, filled in by CopyTree when junctions are followed:
+    // link targets on it are read through the snapshot.
+    SourceVolume sourceVolume;
+    // Real paths below the volume root ("\Data", "\Data\Backup"), with
+    // links and short names resolved, of the live source folder and of the
+    // target when both are on one volume: the snapshot's folder at the
+    // target's path holds the output of earlier runs and is not entered.
+    // Empty target: no such folder; empty source: the source as written.
+    std::wstring sourceBelowRoot;
+    std::wstring targetBelowRoot;
     // The top target in the form the copy uses (\\?\UNC\server\share\x) and
     // as the user wrote it (\\server\share\x): prompts show the latter.
     // Empty: prompts show target paths less the long-path prefix.

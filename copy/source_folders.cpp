@@ -1,5 +1,7 @@
 #include "copy/source_folders.h"
 
+#include <winioctl.h>
+
 #include "win32/handles.h"
 
 namespace {
@@ -47,6 +49,28 @@ std::optional<FolderIdentity> SourceFolders::Identify(const std::wstring& folder
     if (!GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
     return FolderIdentity{info.dwVolumeSerialNumber,
                           (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::vector<uint8_t> SourceFolders::ReparseData(const std::wstring& folder) const {
+    // The reparse point itself, not the folder it leads to.
+    UniqueFileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr));
+    if (!handle) return {};
+    std::vector<uint8_t> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD returned = 0;
+    if (!DeviceIoControl(handle.Get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                         static_cast<DWORD>(data.size()), &returned, nullptr))
+        return {};
+    data.resize(returned);
+    return data;
+}
+
+std::wstring SourceFolders::VolumeName(const std::wstring& root) const {
+    wchar_t name[MAX_PATH];
+    if (!GetVolumeNameForVolumeMountPointW(root.c_str(), name, MAX_PATH)) return {};
+    return name;
 }
 
 const SourceFolders& FileSystemSourceFolders() {

@@ -5,10 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-// What the tree copy reads of the source side: folder listings and the
-// identity of folders. Tests replace it to show junctions, which not every
-// file system here can make.
+// What the tree copy reads of the source side: folder listings, the identity
+// of folders, what reparse points hold and the name of the source volume.
+// Tests replace it to show junctions, which not every file system here can make.
 
 struct ListingEntry {
     std::wstring name;
@@ -39,6 +40,12 @@ public:
     virtual std::unique_ptr<FolderListing> List(const std::wstring& pattern) const;
     // Empty when the folder cannot be opened.
     virtual std::optional<FolderIdentity> Identify(const std::wstring& folder) const;
+    // The reparse data of a folder that is a reparse point, laid out as
+    // FSCTL_GET_REPARSE_POINT gives it; empty when it cannot be read.
+    virtual std::vector<uint8_t> ReparseData(const std::wstring& folder) const;
+    // The volume GUID name ("\\?\Volume{...}\") of a drive root ("C:\");
+    // empty when the system does not tell it.
+    virtual std::wstring VolumeName(const std::wstring& root) const;
 };
 
 // The real file system.

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "copy/copy_job.h"
 #include "copy/job_log.h"
+#include "copy/tests/tree_fixture.h"
 #include "snapshot/snapshot_service.h"
 #include "snapshot/tests/fake_edition.h"
 #include "snaptools/tests/test_support.h"
@@ -300,6 +301,58 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
         EXPECT_EQ(lines[i].substr(20, expected[i].size()), expected[i]) << lines[i];
     }
 }
+
+// ---- A target inside the source ----------------------------------------------
+
+struct OwnOutputRun {
+    const char* name;
+    const wchar_t* source;
+    const wchar_t* firstTarget;
+    const wchar_t* secondTarget;  // null: the short name of the folder
+    const wchar_t* folder;        // where the output lies
+};
+
+class CopyJobOwnOutput : public CopyJobTest, public testing::WithParamInterface<OwnOutputRun> {};
+
+// The second run's snapshot holds the first run's output inside the source:
+// it must not be copied into itself one level deeper, whatever spelling
+// leads to the target.
+TEST_P(CopyJobOwnOutput, ASecondRunLeavesTheFirstRunsOutputOut) {
+    const OwnOutputRun& run = GetParam();
+    inputs.sourceFolder = run.source;
+    inputs.targetFolder = run.firstTarget;
+    inputs.overwrite = true;
+    RunCopyJob(inputs, host, &result);
+    ASSERT_EQ(result.exit, JobExit::kCopied);
+    ASSERT_EQ(result.counters.files, 2);
+
+    if (run.secondTarget) {
+        inputs.targetFolder = run.secondTarget;
+    } else {
+        wchar_t shortName[MAX_PATH];
+        const DWORD length = GetShortPathNameW(run.folder, shortName, MAX_PATH);
+        ASSERT_TRUE(length > 0 && length < MAX_PATH);
+        inputs.targetFolder.assign(shortName, length);
+        ASSERT_NE(inputs.targetFolder.find(L'~'), std::wstring::npos) << WideToUtf8(inputs.targetFolder);
+    }
+    RunCopyJob(inputs, host, &result);
+
+    EXPECT_EQ(result.exit, JobExit::kCopied);
+    EXPECT_EQ(result.counters.files, 2);
+    EXPECT_EQ(result.counters.dirs, 1);
+    EXPECT_EQ(TreeFixture::ReadTree(run.folder),
+              (std::map<std::wstring, std::string>{{L"a.txt", "alpha"}, {L"sub\\", ""}, {L"sub\\b.txt", "beta!"}}));
+    ExpectAllReleased(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, CopyJobOwnOutput,
+    testing::Values(
+        OwnOutputRun{"AsWritten", L"T:\\data", L"T:\\data\\backup", L"T:\\data\\backup", L"T:\\data\\backup"},
+        OwnOutputRun{"OtherLetterCase", L"T:\\DATA\\", L"T:\\Data\\BACKUP", L"t:\\data\\Backup\\", L"T:\\data\\backup"},
+        OwnOutputRun{"DotsThenShortName", L"T:\\data", L"T:\\data\\sub\\..\\Backup Folder", nullptr,
+                     L"T:\\data\\Backup Folder"}),
+    [](const testing::TestParamInfo<OwnOutputRun>& info) { return std::string(info.param.name); });
 
 TEST(LongPathTarget, AbsoluteUncAndRelativeTargets) {
     wchar_t current[MAX_PATH];

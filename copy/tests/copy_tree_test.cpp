@@ -186,6 +186,137 @@ TEST_F(CopyTreeTest, JunctionLoopsAndRepeatsAreEnteredOnce) {
     EXPECT_EQ(job.enteredFolders.size(), 2u);  // the top folder and a
 }
 
+// ---- Junctions read through the snapshot ----------------------------------
+
+const std::wstring kVolumeGuidZ = L"Volume{0d1e2f3a-4b5c-6d7e-8f90-a1b2c3d4e5f6}";
+
+struct LinkCase {
+    const char* name;
+    std::vector<uint8_t> data;
+    bool throughSnapshot;  // else read as the link stands
+};
+
+class LinkTable : public CopyTreeTest, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkTable, AbsoluteTargetsOnTheSourceDriveAreReadThroughTheSnapshot) {
+    // The link as it stands shows what the system finds behind it (for an
+    // absolute target: the live drive); "elsewhere" is the snapshot's copy.
+    MakeFolder(fx.Source(L"link"));
+    Put(L"link\\live.txt", "live");
+    MakeFolder(fx.Root() + L"\\elsewhere");
+    WriteFileText(fx.Root() + L"\\elsewhere\\frozen.txt", "frozen");
+    source.junctionNames = {L"link"};
+    source.reparseData[fx.Source(L"link")] = GetParam().data;
+    source.volumeNames[L"Z:\\"] = L"\\\\?\\" + kVolumeGuidZ + L"\\";
+    job.parseJunctions = true;
+
+    Copy();
+
+    const std::string file = GetParam().throughSnapshot ? "frozen" : "live";
+    EXPECT_EQ(Copied(), (Tree{{L"link\\", ""}, {L"link\\" + std::wstring(file.begin(), file.end()) + L".txt", file}}));
+    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.sourceVolume.letter, L'Z');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkTable,
+    testing::Values(
+        LinkCase{"MountPoint", MountPointData(L"\\??\\Z:\\elsewhere"), true},
+        LinkCase{"MountPointByVolumeName", MountPointData(L"\\??\\" + kVolumeGuidZ + L"\\elsewhere"), true},
+        LinkCase{"AbsoluteSymlink", SymlinkData(L"\\??\\z:\\ELSEWHERE", false), true},
+        LinkCase{"RelativeSymlink", SymlinkData(L"..\\elsewhere", true), false},
+        LinkCase{"OtherDrive", MountPointData(L"\\??\\Q:\\elsewhere"), false},
+        LinkCase{"OtherVolume", MountPointData(L"\\??\\Volume{00000000-4b5c-6d7e-8f90-a1b2c3d4e5f6}\\elsewhere"),
+                 false},
+        LinkCase{"CutShort", std::vector<uint8_t>(10, 0x03), false},
+        LinkCase{"Unreadable", {}, false}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CopyTreeTest, JunctionTargetsReadThroughTheSnapshotAreEnteredOnce) {
+    // up leads to the top folder, zz_again to a: neither is entered again.
+    MakeFolder(fx.Source(L"a"));
+    Put(L"a\\file.txt", "f");
+    for (const std::wstring link : {L"up", L"zz_again"}) {
+        MakeFolder(fx.Source(link));
+        Put(link + L"\\live.txt", "live");
+    }
+    source.junctionNames = {L"up", L"zz_again"};
+    source.reparseData[fx.Source(L"up")] = MountPointData(L"\\??\\Z:\\src");
+    source.reparseData[fx.Source(L"zz_again")] = SymlinkData(L"\\??\\Z:\\SRC\\a\\", false);
+    job.parseJunctions = true;
+
+    Copy();
+
+    EXPECT_EQ(Copied(), (Tree{{L"a\\", ""}, {L"a\\file.txt", "f"}}));
+    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.enteredFolders.size(), 2u);  // the top folder and a
+}
+
+// ---- Never into its own output ----------------------------------------------
+
+struct OwnOutputCase {
+    const char* name;
+    const wchar_t* sourceBelowRoot;  // the source's real path; empty: as written
+    const wchar_t* targetBelowRoot;  // empty: the target is not on the source's volume
+    bool backupCopied, deepBackupCopied;
+};
+
+class OwnOutputTable : public CopyTreeTest, public testing::WithParamInterface<OwnOutputCase> {};
+
+TEST_P(OwnOutputTable, TheSnapshotsFolderAtTheTargetsPlaceIsNotEntered) {
+    Put(L"a.txt", "a");
+    MakeFolder(fx.Source(L"backup"));
+    Put(L"backup\\a.txt", "earlier output");
+    MakeFolder(fx.Source(L"sub"));
+    MakeFolder(fx.Source(L"sub\\backup"));
+    Put(L"sub\\backup\\b.txt", "b");
+    job.sourceBelowRoot = GetParam().sourceBelowRoot;
+    job.targetBelowRoot = GetParam().targetBelowRoot;
+
+    Copy();
+
+    Tree expected{{L"a.txt", "a"}, {L"sub\\", ""}};
+    if (GetParam().backupCopied) {
+        expected[L"backup\\"] = "";
+        expected[L"backup\\a.txt"] = "earlier output";
+    }
+    if (GetParam().deepBackupCopied) {
+        expected[L"sub\\backup\\"] = "";
+        expected[L"sub\\backup\\b.txt"] = "b";
+    }
+    EXPECT_EQ(Copied(), expected);
+    EXPECT_EQ(job.counters.dirs, 1 + GetParam().backupCopied + GetParam().deepBackupCopied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, OwnOutputTable,
+    testing::Values(OwnOutputCase{"InsideTheSource", L"", L"\\src\\backup", false, true},
+                    OwnOutputCase{"OtherLetterCase", L"", L"\\SRC\\Backup", false, true},
+                    OwnOutputCase{"Deeper", L"", L"\\src\\sub\\backup", true, false},
+                    // Z:\src really is \Real\Src (a short name or a link on the way).
+                    OwnOutputCase{"RealSourcePath", L"\\Real\\Src", L"\\real\\src\\backup", false, true},
+                    OwnOutputCase{"SpellingIsNotThePlace", L"\\Real\\Src", L"\\src\\backup", true, true},
+                    OwnOutputCase{"OutsideTheSource", L"", L"\\other\\backup", true, true},
+                    OwnOutputCase{"TheSourceItself", L"", L"\\src", true, true},
+                    OwnOutputCase{"NotOnTheSourceVolume", L"", L"", true, true}),
+    [](const testing::TestParamInfo<OwnOutputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CopyTreeTest, TargetReachedThroughALinkIsNotEnteredEither) {
+    MakeFolder(fx.Root() + L"\\out");
+    WriteFileText(fx.Root() + L"\\out\\old.txt", "earlier output");
+    for (const wchar_t* link : {L"absolute", L"relative"}) MakeFolder(fx.Source(link));
+    source.junctionNames = {L"absolute", L"relative"};
+    source.reparseData[fx.Source(L"absolute")] = MountPointData(L"\\??\\Z:\\out");
+    source.reparseData[fx.Source(L"relative")] = SymlinkData(L"..\\OUT", true);
+    job.parseJunctions = true;
+    job.targetBelowRoot = L"\\out";
+
+    Copy();
+
+    EXPECT_EQ(Copied(), Tree{});
+    EXPECT_EQ(job.counters.dirs, 0);
+}
+
 // ---- Prompts ------------------------------------------------------------
 
 struct PromptCase {
@@ -520,6 +651,12 @@ TEST_F(CopyTreeTest, AbortFromStatusCallbackStopsBeforeTheFile) {
 }  // namespace
 
 namespace {
+
+TEST(FileSystemSourceFolders, APlainFolderHasNoReparseData) {
+    TreeFixture fx;
+    EXPECT_TRUE(FileSystemSourceFolders().ReparseData(fx.Source()).empty());
+    EXPECT_TRUE(FileSystemSourceFolders().ReparseData(fx.Source(L"missing")).empty());
+}
 
 TEST(FileSystemSourceFolders, IdentifiesAFolderWhateverPathLeadsToIt) {
     TreeFixture fx;

@@ -57,6 +57,40 @@ std::map<std::wstring, std::string> TreeFixture::ReadTree(const std::wstring& fo
     return tree;
 }
 
+std::vector<uint8_t> ReparseBuffer(uint32_t tag, const std::wstring& substitute, uint32_t flags, bool printFirst) {
+    const std::wstring print = substitute.compare(0, 4, L"\\??\\") == 0 ? substitute.substr(4) : substitute;
+    const bool symlink = tag == kSymlinkTag;
+    const size_t substituteBytes = substitute.size() * 2, printBytes = print.size() * 2;
+    // Each name is followed by a null the lengths leave out.
+    const size_t substituteOffset = printFirst ? printBytes + 2 : 0;
+    const size_t printOffset = printFirst ? 0 : substituteBytes + 2;
+    std::vector<uint8_t> data;
+    auto put = [&data](size_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    auto putName = [&put](const std::wstring& name) {
+        for (wchar_t c : name) put(c, 2);
+        put(0, 2);
+    };
+    put(tag, 4);
+    put((symlink ? 12 : 8) + substituteBytes + printBytes + 4, 2);
+    put(0, 2);
+    put(substituteOffset, 2);
+    put(substituteBytes, 2);
+    put(printOffset, 2);
+    put(printBytes, 2);
+    if (symlink) put(flags, 4);
+    putName(printFirst ? print : substitute);
+    putName(printFirst ? substitute : print);
+    return data;
+}
+
+std::vector<uint8_t> MountPointData(const std::wstring& substitute) { return ReparseBuffer(kMountPointTag, substitute); }
+
+std::vector<uint8_t> SymlinkData(const std::wstring& substitute, bool relative) {
+    return ReparseBuffer(kSymlinkTag, substitute, relative ? 1 : 0, true);
+}
+
 void MakeFolder(const std::wstring& path) {
     if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         ADD_FAILURE() << "cannot make folder " << testing::PrintToString(path);
@@ -135,6 +169,16 @@ std::unique_ptr<FolderListing> ScriptedSource::List(const std::wstring& pattern)
               [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
     ++listingsStarted;
     return std::make_unique<ListedEntries>(std::move(entries), openListings);
+}
+
+std::vector<uint8_t> ScriptedSource::ReparseData(const std::wstring& folder) const {
+    auto data = reparseData.find(StripSlash(folder));
+    return data == reparseData.end() ? std::vector<uint8_t>{} : data->second;
+}
+
+std::wstring ScriptedSource::VolumeName(const std::wstring& root) const {
+    auto name = volumeNames.find(root);
+    return name == volumeNames.end() ? std::wstring() : name->second;
 }
 
 std::optional<FolderIdentity> ScriptedSource::Identify(const std::wstring& folder) const {

@@ -32,6 +32,16 @@ private:
     std::wstring root_;
 };
 
+// Reparse data laid out as FSCTL_GET_REPARSE_POINT returns it. The print
+// name is the substitute name without "\??\"; it comes first in the path
+// buffer when printFirst (as the system lays out symbolic links).
+constexpr uint32_t kMountPointTag = 0xA0000003;
+constexpr uint32_t kSymlinkTag = 0xA000000C;
+std::vector<uint8_t> ReparseBuffer(uint32_t tag, const std::wstring& substitute, uint32_t flags = 0,
+                                   bool printFirst = false);
+std::vector<uint8_t> MountPointData(const std::wstring& substitute);
+std::vector<uint8_t> SymlinkData(const std::wstring& substitute, bool relative);
+
 void MakeFolder(const std::wstring& path);
 void WriteFileText(const std::wstring& path, const std::string& content, DWORD attributes = 0);
 std::string ReadFileText(const std::wstring& path);
@@ -47,15 +57,20 @@ public:
 };
 
 // The real file system with a fixed listing order (by name), entries shown
-// as reparse points by name, folders that are another folder in disguise, extra
-// entries in the top folder, and a count of listings still open.
+// as reparse points by name, folders that are another folder in disguise,
+// reparse data and volume names on demand, extra entries in the top folder,
+// and a count of listings still open.
 class ScriptedSource : public SourceFolders {
 public:
     std::unique_ptr<FolderListing> List(const std::wstring& pattern) const override;
     std::optional<FolderIdentity> Identify(const std::wstring& folder) const override;
+    std::vector<uint8_t> ReparseData(const std::wstring& folder) const override;
+    std::wstring VolumeName(const std::wstring& root) const override;
 
     std::set<std::wstring> junctionNames;
     std::map<std::wstring, std::wstring> sameFolderAs;  // folder path -> the folder it leads to
+    std::map<std::wstring, std::vector<uint8_t>> reparseData;  // folder path -> its reparse data
+    std::map<std::wstring, std::wstring> volumeNames;  // "Z:\" -> "\\?\Volume{...}\"
     std::vector<ListingEntry> extraTopEntries;
     std::wstring topFolder;  // where the extra entries appear, with a trailing backslash
     mutable int openListings = 0;
