@@ -32,10 +32,12 @@ constexpr int64_t kQuickCopyBytes = 256 * 1024;
 
 // New files from this listed size on are written under a temporary name and
 // renamed once whole, so that a program killed in the middle leaves no half
-// file under a real name. Below it a copy is over too soon for a kill to land
-// inside with any likelihood, and the rename would cost more than the copy
-// (copy_bench measures both ways). Replaced files always take the temporary way.
-constexpr int64_t kTemporaryFromBytes = 64 * 1024;
+// file under a real name. Smaller copies end within a frame on a disk of
+// 16 MB/s, too soon for a kill to land inside with any likelihood, while the
+// rename costs each file about the same whatever its size (copy_bench under
+// Wine: +0.3 ms a file, 1.8 times a direct copy of 1-64 KB from the cache).
+// Replaced files always take the temporary way.
+constexpr int64_t kTemporaryFromBytes = kQuickCopyBytes;
 
 // Files from this listed size on are copied on a thread of their own while
 // the window keeps answering and reading Escape; a smaller copy ends within
