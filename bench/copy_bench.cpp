@@ -2,7 +2,9 @@
 // copy, once without status and once with the whole progress path of the
 // main window (text, shortening, status panel with its paced painting,
 // Escape poll, pending messages). With --breakdown, the steps one at a time
-// and the same path with every text painted at once.
+// and the same path with every text painted at once. Also: what writing a
+// new file under a temporary name and renaming it costs, by file size, and
+// the longest wait for the window's answer while large files are copied.
 //
 //   copy_bench [--small-files N] [--folders N] [--large-files N] [--large-mb N]
 //              [--rounds N] [--dir PATH] [--breakdown 1]
@@ -10,15 +12,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/abort.h"
 #include "common/cancel.h"
 #include "copy/copy_tree.h"
+#include "copy/file_ops.h"
 #include "win32/file_tree.h"
 #include "win32/handles.h"
 #include "win32/label.h"
@@ -132,6 +138,7 @@ public:
     }
 
     Label& Panel() { return panel_; }
+    HWND Handle() const { return window_; }
 
     // What the main window's ShowStatus does: show, poll Escape, keep the window alive.
     void Show(const std::wstring& text) {
@@ -162,8 +169,11 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
     // The drive itself stands in for its snapshot.
     const std::wstring shown = source.substr(4);  // "C:\...", as the user knows it
     const std::wstring device = source.substr(0, 6);  // "\\?\C:"
-    auto treeCopy = [&](StatusCallback status, bool paced = true) {
+    auto treeCopy = [&](StatusCallback status, bool paced = true, int64_t temporaryFrom = kTemporaryFromBytes,
+                        int64_t ownThreadFrom = kOwnThreadFromBytes) {
         TreeCopyJob job;
+        job.temporaryFromBytes = temporaryFrom;
+        job.ownThreadFromBytes = ownThreadFrom;
         job.devicePath = device;
         job.overwriteAnswer = Answer::YesToAll;
         job.readOnlyAnswer = Answer::YesToAll;
@@ -176,6 +186,8 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
     int64_t bareFiles = 0;
     ways.push_back({{"bare listing + CopyFileW"}, [&] { bareFiles = 0; BareCopy(source, target, bareFiles); }});
     ways.push_back({{"CopyTree, no status"}, [&] { treeCopy({}); }});
+    ways.push_back({{"  every file via temp name"}, [&] { treeCopy({}, true, 0); }});
+    ways.push_back({{"  no file via temp name"}, [&] { treeCopy({}, true, INT64_MAX); }});
     if (settings.breakdown) {
         // Where the progress path spends its time, one step added at a time.
         ways.push_back({{"  + progress text built"}, [&] { treeCopy([](const std::wstring&) {}); }});
@@ -188,6 +200,9 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
         }});
     }
     ways.push_back({{"CopyTree, full progress"}, [&] { treeCopy([&](const std::wstring& t) { window.Show(t); }); }});
+    ways.push_back({{"  every file on this thread"}, [&] {
+        treeCopy([&](const std::wstring& t) { window.Show(t); }, true, kTemporaryFromBytes, INT64_MAX);
+    }});
 
     TimeOnce(ways[0].second, target);  // warm the caches once
     for (int round = 0; round < settings.rounds; ++round)
@@ -235,6 +250,96 @@ void MeasureSteps(StatusWindow& window) {
         window.Panel().LetNextTextWait();
         window.Show(path + std::to_wstring(i));
     });
+}
+
+// Pings the window from another thread while it is alive and keeps the
+// longest wait for an answer.
+class AnswerWatch {
+public:
+    explicit AnswerWatch(HWND window) : window_(window), thread_([this] { Run(); }) {}
+    ~AnswerWatch() { Stop(); }
+    // Answers the last ping while the watch ends; only what came before counts.
+    double Stop() {
+        const double longest = longest_;
+        stop_ = true;
+        while (!ended_) ProcessPendingMessages();
+        if (thread_.joinable()) thread_.join();
+        return longest;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            const double start = Now();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+            if (!stop_) longest_ = std::max(longest_.load(), Now() - start);
+            Sleep(5);
+        }
+        ended_ = true;
+    }
+    HWND window_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<double> longest_{0};
+    std::thread thread_;
+};
+
+// The longest wait for the window's answer while the large files are copied
+// with the whole progress path, a large file on its own thread or not.
+void MeasureAnswers(const std::wstring& source, const std::wstring& target, StatusWindow& window) {
+    const std::wstring shown = source.substr(4);
+    std::printf("window answers during the large-file copy (longest wait for an answer)\n");
+    for (auto [name, ownThreadFrom] : {std::pair{"large files on their own thread", kOwnThreadFromBytes},
+                                       std::pair{"every file on the window's thread", INT64_MAX}}) {
+        RemoveFolderTree(target);
+        TreeCopyJob job;
+        job.devicePath = source.substr(0, 6);
+        job.overwriteAnswer = Answer::YesToAll;
+        job.ownThreadFromBytes = ownThreadFrom;
+        job.status = [&](const std::wstring& t) { window.Show(t); };
+        job.progress = window.View();
+        AnswerWatch watch(window.Handle());
+        const double start = Now();
+        CopyTree(job, shown, target, true);
+        const double took = Now() - start;
+        const double longest = watch.Stop();
+        std::printf("  %-34s %8.1f ms   (copy %.3f s)\n", name, longest * 1000, took);
+    }
+    RemoveFolderTree(target);
+}
+
+// New files written straight under their names or under a temporary name
+// and renamed, by file size: what the temporary way costs per file.
+void MeasureTemporaryNames(const std::wstring& root, int rounds) {
+    std::printf("new files under a temporary name, then renamed (best of %d)\n", rounds);
+    std::printf("  %10s %6s %12s %12s %8s\n", "size", "files", "direct ms", "temp ms", "ratio");
+    for (size_t size : {size_t{1} << 10, size_t{4} << 10, size_t{16} << 10, size_t{64} << 10, size_t{256} << 10,
+                        size_t{1} << 20}) {
+        const int files = static_cast<int>(std::clamp<size_t>((size_t{64} << 20) / size, 20, 1000));
+        const std::wstring source = root + L"\\sizes";
+        RemoveFolderTree(source);
+        CreateDirectoryW(source.c_str(), nullptr);
+        for (int i = 0; i < files; ++i) WriteBytes(source + L"\\f" + std::to_wstring(i), size, 'x');
+        double best[2] = {1e300, 1e300};
+        for (int round = 0; round < rounds; ++round) {
+            for (int way = 0; way < 2; ++way) {
+                const std::wstring target = root + L"\\sizes-target";
+                RemoveFolderTree(target);
+                CreateDirectoryW(target.c_str(), nullptr);
+                const double start = Now();
+                for (int i = 0; i < files; ++i) {
+                    const std::wstring name = L"\\f" + std::to_wstring(i);
+                    CopyNewFile(source + name, target + name, way == 1);
+                }
+                best[way] = std::min(best[way], Now() - start);
+                RemoveFolderTree(target);
+            }
+        }
+        std::printf("  %10zu %6d %12.3f %12.3f %7.3fx\n", size, files, best[0] * 1000, best[1] * 1000,
+                    best[1] / best[0]);
+        RemoveFolderTree(source);
+    }
 }
 
 bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
@@ -286,6 +391,8 @@ int wmain(int argc, wchar_t** argv) {
     if (settings.breakdown) MeasureSteps(window);
     Measure("small files", root + L"\\small", root + L"\\target", settings, window);
     Measure("large files", root + L"\\large", root + L"\\target", settings, window);
+    MeasureAnswers(root + L"\\large", root + L"\\target", window);
+    MeasureTemporaryNames(root, settings.rounds);
     RemoveFolderTree(root);
     return 0;
 }

@@ -146,6 +146,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     job.overwriteAnswer = inputs.overwrite ? Answer::YesToAll : noOne;
     job.readOnlyAnswer = inputs.overwriteReadOnly ? Answer::YesToAll : noOne;
     job.status = status;
+    job.closingStatus = [&host](const std::wstring& text) { host.ShowClosingStatus(text); };
     job.progress = host.Progress();
     if (inputs.log) job.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
     const std::wstring target = LongPathTarget(inputs.targetFolder);

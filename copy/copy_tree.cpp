@@ -158,35 +158,92 @@ private:
     void CopyEntry(const ListingEntry& entry) {
         const std::wstring targetFile = target_ + entry.name;
         // A folder made by this call holds nothing yet; not asking saves a
-        // file-system call per file.
+        // file-system call per file. A name the check could not see (one that
+        // differs only in case from a file copied before) makes the copy fail
+        // instead, since no copy replaces a file it did not expect.
         DWORD attributes = targetIsNew_ ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(targetFile.c_str());
-        const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-        if (!exists) attributes = 0;
-
-        if (exists && job_.overwriteAnswer != Answer::YesToAll && !IsYes(AskOverwrite(entry.name)))
-            return Kept(entry.name, L"it exists");
-        if (attributes & FILE_ATTRIBUTE_READONLY) {
-            if (!IsYes(AskOverwriteReadOnly(entry.name))) return Kept(entry.name, L"it is read-only");
-            SetFileAttributesW(targetFile.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-        }
+        bool exists = IsFileAttributes(attributes);
+        if (exists && !MayReplace(entry.name, targetFile, attributes)) return;
 
         if (job_.status) {
             if (entry.size < kQuickCopyBytes && job_.progress.quickCopyNext) job_.progress.quickCopyNext();
             job_.status(BuildProgressText(job_.counters, source_ + entry.name, job_.progress));
         }
+        if (!swept_) {
+            // Once per folder the job writes into: what a killed run left.
+            RemoveLeftoverTemporaries(target_);
+            swept_ = true;
+        }
 
-        const std::wstring sourceFile = snapshot_ + entry.name;
-        const DWORD error = exists ? ReplaceFileByCopy(sourceFile, targetFile) : CopyNewFile(sourceFile, targetFile);
-        if (error == 0) {
+        OwnThreadCopy copied = CopyOne(entry, targetFile, exists);
+        if (!exists && IsExistsError(copied.error) && !copied.stopped) {
+            attributes = GetFileAttributesW(targetFile.c_str());
+            exists = IsFileAttributes(attributes);
+            if (exists) {
+                if (!MayReplace(entry.name, targetFile, attributes)) return;
+                copied = CopyOne(entry, targetFile, true);
+            }
+        }
+        // A replacement that failed leaves the target as it was, read-only bit included.
+        if (copied.error != 0 && exists && (attributes & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(targetFile.c_str(), attributes);
+        if (copied.error == 0) {
             ++job_.counters.files;
             job_.counters.bytes += entry.size;
-            return;
         }
-        if (!ignoreErrors_) AskAfterCopyError(entry.name, error);  // Cancel ends the job here
+        // Cancelled while a large file was copied: where the system could not
+        // stop that copy, it ended whole and is counted above.
+        if (copied.stopped) std::rethrow_exception(copied.stopped);
+        if (copied.error == 0) return;
+        if (!ignoreErrors_) AskAfterCopyError(entry.name, copied.error);  // Cancel ends the job here
         ++job_.filesFailed;
         if (job_.note)
             job_.note(L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
-                      L": error code " + ErrorCodeText(error));
+                      L": error code " + ErrorCodeText(copied.error));
+    }
+
+    static bool IsFileAttributes(DWORD attributes) {
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    // Asks what the answers so far leave open about an existing target;
+    // clears its read-only bit when it may be replaced.
+    bool MayReplace(const std::wstring& name, const std::wstring& targetFile, DWORD attributes) {
+        if (job_.overwriteAnswer != Answer::YesToAll && !IsYes(AskOverwrite(name))) {
+            Kept(name, L"it exists");
+            return false;
+        }
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            if (!IsYes(AskOverwriteReadOnly(name))) {
+                Kept(name, L"it is read-only");
+                return false;
+            }
+            SetFileAttributesW(targetFile.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        return true;
+    }
+
+    // One file's copy. A large one runs on a thread of its own while the
+    // status path shows how far it has come once per frame and reads Escape.
+    OwnThreadCopy CopyOne(const ListingEntry& entry, const std::wstring& targetFile, bool replace) {
+        const std::wstring sourceFile = snapshot_ + entry.name;
+        const bool viaTemporary = entry.size >= job_.temporaryFromBytes;
+        auto copy = [&](CopyControl* control) {
+            return replace ? ReplaceFileByCopy(sourceFile, targetFile, control)
+                           : CopyNewFile(sourceFile, targetFile, viaTemporary, control);
+        };
+        if (entry.size < job_.ownThreadFromBytes) return {copy(nullptr), nullptr};
+        std::function<void(int64_t)> frame;
+        if (job_.status) {
+            frame = [&](int64_t copiedBytes) {
+                CopyCounters shown = job_.counters;
+                shown.bytes += copiedBytes;
+                job_.status(BuildProgressText(shown, source_ + entry.name, job_.progress));
+            };
+        }
+        std::function<void()> windDown;
+        if (job_.closingStatus) windDown = [&] { job_.closingStatus(L"Cancelling..."); };
+        return CopyOnOwnThread(copy, frame, windDown);
     }
 
     void Kept(const std::wstring& name, const wchar_t* why) {
@@ -228,6 +285,7 @@ private:
     const std::wstring target_;
     bool ignoreErrors_;
     const bool targetIsNew_;
+    bool swept_ = targetIsNew_;  // leftovers of a killed run removed (a new folder has none)
 };
 
 void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,

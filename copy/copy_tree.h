@@ -31,6 +31,20 @@ struct ProgressView {
 // writes 16 MB/s or more; the text of a larger file is shown before its copy starts.
 constexpr int64_t kQuickCopyBytes = 256 * 1024;
 
+// New files from this listed size on are written under a temporary name and
+// renamed once whole, so that a program killed in the middle leaves no half
+// file under a real name. Smaller copies end within a frame on a disk of
+// 16 MB/s, too soon for a kill to land inside with any likelihood, while the
+// rename costs each file about the same whatever its size (copy_bench under
+// Wine: +0.3 ms a file, 1.8 times a direct copy of 1-64 KB from the cache).
+// Replaced files always take the temporary way.
+constexpr int64_t kTemporaryFromBytes = kQuickCopyBytes;
+
+// Files from this listed size on are copied on a thread of their own while
+// the window keeps answering and reading Escape; a smaller copy ends within
+// a few frames even on a slow disk.
+constexpr int64_t kOwnThreadFromBytes = 1024 * 1024;
+
 // Everything one copy job shares across the whole descent. The job's owner
 // keeps it and reads the counters and answers afterwards, also after a cancel.
 struct TreeCopyJob {
@@ -66,6 +80,12 @@ struct TreeCopyJob {
     int64_t filesKept = 0;
     // Receives one line for each file not copied, for the job's log; may be empty.
     std::function<void(const std::wstring&)> note;
+    // Receives texts while the copy of a large file stops after a cancel; it
+    // never throws (the window answers but asks nothing). May be empty.
+    StatusCallback closingStatus;
+    // Where the two ways of copying start (the benchmark moves them).
+    int64_t temporaryFromBytes = kTemporaryFromBytes;
+    int64_t ownThreadFromBytes = kOwnThreadFromBytes;
 };
 
 // Copies sourceFolder ("C:\Data", as the user knows it; read through the

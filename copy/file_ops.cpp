@@ -1,10 +1,16 @@
 #include "copy/file_ops.h"
 
-#include <atomic>
+#include <process.h>
+
+#include "win32/handles.h"
 
 namespace {
 
 constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
+constexpr wchar_t kTemporaryPrefix[] = L"~vantorel";  // then 8 hex digits and ".tmp"
+constexpr DWORD kFrameMs = 16;
+
+CopyFileFunction g_copyFile = CopyFileExW;
 
 // The folder above path, or empty at a root ("\\?\C:", "C:").
 std::wstring ParentFolder(const std::wstring& path) {
@@ -23,10 +29,78 @@ bool CreateFolderChainOf(const std::wstring& folder, int depthLeft) {
     return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
 }
 
-// Removes a file this program made, also when the copy marked it read-only.
+// Removes a file this program made, also when the copy marked it read-only;
+// never a folder that happens to have the name.
 void RemoveOwnFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(path.c_str());
+}
+
+// One copy through the copy function, never onto an existing file.
+DWORD CopyOnce(const std::wstring& source, const std::wstring& target, CopyControl* control) {
+    const BOOL copied = control ? g_copyFile(source.c_str(), target.c_str(), CopyControl::Progress, control,
+                                             control->CancelFlag(), COPY_FILE_FAIL_IF_EXISTS)
+                                : g_copyFile(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
+                                             COPY_FILE_FAIL_IF_EXISTS);
+    return copied ? 0 : GetLastError();
+}
+
+// Copies source to a new file of a temporary name in target's folder.
+// On success *temporary is its path; on failure nothing of it is left.
+DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, CopyControl* control,
+                      std::wstring* temporary) {
+    static std::atomic<unsigned> serial{GetTickCount()};
+    const size_t slash = target.rfind(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && IsExistsError(error); ++attempt) {
+        wchar_t name[32];
+        swprintf(name, ARRAYSIZE(name), L"%ls%08X.tmp", kTemporaryPrefix, serial++);
+        *temporary = folder + name;
+        // A file of that name is not ours to overwrite: try the next name.
+        error = CopyOnce(source, *temporary, control);
+    }
+    if (error != 0 && !IsExistsError(error)) RemoveOwnFile(*temporary);
+    return error;
+}
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool StartsWithAsciiNoCase(const wchar_t* text, const wchar_t* start) {
+    for (; *start; ++text, ++start)
+        if (AsciiLower(*text) != AsciiLower(*start)) return false;
+    return true;
+}
+
+// "~vantorel" + 8 hex digits + ".tmp", in any case: the names CopyToTemporary gives.
+bool IsOurTemporaryName(const std::wstring& name) {
+    const size_t prefix = ARRAYSIZE(kTemporaryPrefix) - 1;
+    if (name.size() != prefix + 8 + 4 || !StartsWithAsciiNoCase(name.c_str(), kTemporaryPrefix)) return false;
+    for (size_t i = prefix; i < prefix + 8; ++i) {
+        const wchar_t c = AsciiLower(name[i]);
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+    }
+    return StartsWithAsciiNoCase(name.c_str() + prefix + 8, L".tmp");
+}
+
+struct CopyThreadWork {
+    const std::function<DWORD(CopyControl*)>* copy = nullptr;
+    CopyControl control;
+    DWORD error = 0;
+    std::exception_ptr failure;
+};
+
+// Nothing may unwind out of a thread: a failure is kept for the waiting thread.
+unsigned __stdcall CopyThreadMain(void* data) {
+    auto* work = static_cast<CopyThreadWork*>(data);
+    try {
+        work->error = (*work->copy)(&work->control);
+    } catch (...) {
+        work->failure = std::current_exception();
+    }
+    return 0;
 }
 
 }  // namespace
@@ -38,33 +112,100 @@ bool CreateFolderChain(const std::wstring& folder) {
     return CreateFolderChainOf(path, 20000);
 }
 
-DWORD CopyNewFile(const std::wstring& source, const std::wstring& target) {
-    if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return 0;
-    return GetLastError();
+void CopyControl::Cancel() {
+    static_assert(sizeof(BOOL) == sizeof(LONG));
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&cancel_), TRUE);
 }
 
-DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target) {
-    static std::atomic<unsigned> serial{GetTickCount()};
-    const size_t slash = target.rfind(L'\\');
-    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+// Runs on the copying thread, inside CopyFileExW: only atomics, nothing that throws.
+DWORD CALLBACK CopyControl::Progress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                                     DWORD, HANDLE, HANDLE, LPVOID data) {
+    auto* control = static_cast<CopyControl*>(data);
+    control->transferred_.store(transferred.QuadPart, std::memory_order_relaxed);
+    return control->Cancelled() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+}
 
-    std::wstring temporary;
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
-        wchar_t name[32];
-        swprintf(name, ARRAYSIZE(name), L"~vantorel%08X.tmp", serial++);
-        temporary = folder + name;
-        // Fail if it exists: a file of that name is not ours to overwrite.
-        error = CopyFileW(source.c_str(), temporary.c_str(), TRUE) ? 0 : GetLastError();
-    }
-    if (error != 0) {
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) RemoveOwnFile(temporary);
+bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary, CopyControl* control) {
+    if (!viaTemporary) {
+        const DWORD error = CopyOnce(source, target, control);
+        // A failed copy may leave a part of the file (a full disk): it was made
+        // by this copy unless the name was taken before.
+        if (error != 0 && !IsExistsError(error)) RemoveOwnFile(target);
         return error;
     }
+    std::wstring temporary;
+    DWORD error = CopyToTemporary(source, target, control, &temporary);
+    if (error != 0) return error;
+    // No MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile stays.
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), 0)) {
+        error = GetLastError();
+        RemoveOwnFile(temporary);
+    }
+    return error;
+}
+
+DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, CopyControl* control) {
+    std::wstring temporary;
+    DWORD error = CopyToTemporary(source, target, control, &temporary);
+    if (error != 0) return error;
     if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         error = GetLastError();
         RemoveOwnFile(temporary);
-        return error;
     }
-    return 0;
+    return error;
 }
+
+void RemoveLeftoverTemporaries(const std::wstring& folder) {
+    std::wstring prefix = folder;
+    if (!prefix.empty() && prefix.back() != L'\\') prefix += L'\\';
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle find(FindFirstFileExW((prefix + kTemporaryPrefix + L"*.tmp").c_str(), FindExInfoStandard, &data,
+                                           FindExSearchNameMatch, nullptr, 0));
+    if (!find) return;
+    do {
+        // The pattern also matches short names and other people's files:
+        // only our exact form goes. A copy still running holds its file open
+        // without sharing, so its deletion fails.
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsOurTemporaryName(data.cFileName))
+            RemoveOwnFile(prefix + data.cFileName);
+    } while (FindNextFileW(find.Get(), &data));
+}
+
+OwnThreadCopy CopyOnOwnThread(const std::function<DWORD(CopyControl*)>& copy,
+                              const std::function<void(int64_t copied)>& frame,
+                              const std::function<void()>& windDown) {
+    OwnThreadCopy result;
+    CopyThreadWork work;
+    work.copy = &copy;
+    UniqueKernelHandle thread(
+        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CopyThreadMain, &work, 0, nullptr)));
+    if (!thread) {
+        // No thread to be had: copy here, with the window waiting.
+        CopyThreadMain(&work);
+    } else {
+        // `work` lives on this stack: nothing may leave this loop before the thread has ended.
+        bool stopping = false;
+        for (;;) {
+            const bool calling = stopping ? static_cast<bool>(windDown) : static_cast<bool>(frame);
+            if (WaitForSingleObject(thread.Get(), calling ? kFrameMs : INFINITE) != WAIT_TIMEOUT) break;
+            try {
+                if (stopping) {
+                    windDown();
+                } else {
+                    frame(work.control.Transferred());
+                }
+            } catch (...) {
+                if (!result.stopped) result.stopped = std::current_exception();
+                stopping = true;
+                work.control.Cancel();
+            }
+        }
+    }
+    result.error = work.error;
+    if (work.failure && !result.stopped) result.stopped = work.failure;
+    return result;
+}
+
+void SetCopyFileFunction(CopyFileFunction copy) { g_copyFile = copy ? copy : CopyFileExW; }

@@ -1,6 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 
 // Creates the folder and every missing parent; folders that exist are fine.
@@ -8,12 +12,68 @@
 // could not be made is not reported: copies into it fail on their own.
 bool CreateFolderChain(const std::wstring& folder);
 
+// What one file copy shares between the thread that copies and the thread
+// that waits for it: how far it has come, and the request to stop.
+class CopyControl {
+public:
+    int64_t Transferred() const { return transferred_.load(std::memory_order_relaxed); }
+    // Stops the copy at once where the system allows it: CopyFileExW reads
+    // the flag, and the progress routine answers PROGRESS_CANCEL.
+    void Cancel();
+    bool Cancelled() const { return cancel_ != FALSE; }
+
+    // For CopyFileExW: the routine and its data, and the cancel flag.
+    static DWORD CALLBACK Progress(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER,
+                                   DWORD, DWORD, HANDLE, HANDLE, LPVOID data);
+    BOOL* CancelFlag() { return const_cast<BOOL*>(&cancel_); }
+
+private:
+    std::atomic<int64_t> transferred_{0};
+    volatile BOOL cancel_ = FALSE;
+};
+
+// Copies source to target, which is expected not to exist. A file of that
+// name is never replaced: the copy fails with ERROR_FILE_EXISTS (or
+// ERROR_ALREADY_EXISTS) and that file stays as it was (IsExistsError).
+// viaTemporary: the copy is written beside target under a temporary name and
+// renamed once complete, so a program killed meanwhile leaves no half
+// file under target's name. On any other failure, or when cancelled
+// (ERROR_REQUEST_ABORTED), nothing of the copy is left. control may be null.
+DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary,
+                  CopyControl* control = nullptr);
+
 // Copies source over the existing file target without ever leaving target
 // damaged: the copy is written beside it under a temporary name and takes
 // target's place only once complete. On failure target is untouched, the
 // partial copy is gone, and the result is the system error code of the step
 // that failed.
-DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target);
+DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, CopyControl* control = nullptr);
 
-// CopyFileW onto a target that does not exist; the system error code, or 0.
-DWORD CopyNewFile(const std::wstring& source, const std::wstring& target);
+// The copy's error when a file of the target's name exists.
+bool IsExistsError(DWORD error);
+
+// Removes what copies of this program left in folder when they never ended
+// (a killed program): files named ~vantorelXXXXXXXX.tmp. One listing.
+void RemoveLeftoverTemporaries(const std::wstring& folder);
+
+// Runs copy on a thread of its own, so the calling (window) thread stays
+// free. Meanwhile `frame` is called on the calling thread about once per
+// screen frame with the bytes copied so far (empty: just wait). When frame
+// throws, the copy is told to stop, `windDown` is called per frame until it
+// has ended (it must not throw; may be empty), and the exception is handed
+// back in `stopped`. An exception inside copy is caught on its thread and
+// handed back the same way.
+struct OwnThreadCopy {
+    DWORD error = 0;
+    std::exception_ptr stopped;  // from frame, or from copy itself
+};
+OwnThreadCopy CopyOnOwnThread(const std::function<DWORD(CopyControl*)>& copy,
+                              const std::function<void(int64_t copied)>& frame,
+                              const std::function<void()>& windDown);
+
+// The function every file copy goes through: CopyFileExW, or what a test put
+// in its place (one that fails after writing part of the file, or waits to
+// be cancelled). Null restores CopyFileExW.
+using CopyFileFunction = BOOL(WINAPI*)(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data,
+                                       LPBOOL cancel, DWORD flags);
+void SetCopyFileFunction(CopyFileFunction copy);

@@ -742,6 +742,108 @@ TEST_F(EndToEndTest, CopyAgainIsIgnoredAndCloseCancelsReleasesAndCloses) {
     EXPECT_EQ(SnapshotsMade(), 1) << "a second job was started";
 }
 
+// --- The window answers while the work runs elsewhere ---
+
+// Whether the window answers a message within `limitMs`.
+bool Answers(HWND window, UINT limitMs) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, limitMs, &result) != 0;
+}
+
+// The name of a temporary file of ours in folder, or empty.
+std::wstring TemporaryIn(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    UniqueFindHandle find(FindFirstFileW((folder + L"~vantorel*.tmp").c_str(), &entry));
+    return find ? std::wstring(entry.cFileName) : std::wstring();
+}
+
+// A file of `blocks` times a 1 MB block whose bytes tell where they stand.
+std::string LargeBlock(int index) {
+    std::string block(size_t{1} << 20, static_cast<char>('A' + index % 26));
+    std::memcpy(block.data(), &index, sizeof index);
+    return block;
+}
+bool WriteLargeFile(const std::wstring& path, int blocks) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+    for (int i = 0; i < blocks && file; ++i) {
+        const std::string block = LargeBlock(i);
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr) ||
+            written != block.size())
+            return false;
+    }
+    return file.Valid();
+}
+bool IsTheLargeFile(const std::wstring& path, int blocks) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string block(size_t{1} << 20, '\0');
+    for (int i = 0; i <= blocks && file; ++i) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) return false;
+        if (i == blocks) return read == 0;
+        if (read != block.size() || block != LargeBlock(i)) return false;
+    }
+    return false;
+}
+
+TEST_F(EndToEndTest, LargeFileArrivesWholeUnderItsNameWhileTheWindowAnswers) {
+    // Large enough that its copy lasts a good part of a second even from the page cache.
+    constexpr int kLargeBlocks = 1024;
+    const std::wstring large = drive_ + L"\\large\\";
+    ASSERT_TRUE(CreateDirectoryW(large.c_str(), nullptr));
+    ASSERT_TRUE(WriteLargeFile(large + L"big.bin", kLargeBlocks));
+
+    RunningProgram program(ProgramPath(), Arguments(large + L"*.*", L"/s"));
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    // While the copy runs, only a temporary name exists: a program killed
+    // now would leave no part of the file under its real name.
+    const std::wstring folder = target_ + L"\\";
+    bool realNameSeenWithTheTemporary = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const bool realName = GetFileAttributesW((folder + L"big.bin").c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (TemporaryIn(folder).empty()) return false;
+            realNameSeenWithTheTemporary |= realName;
+            return true;
+        },
+        60000))
+        << "no temporary file appeared: " << LogText();
+    EXPECT_FALSE(realNameSeenWithTheTemporary);
+    // The window answers while that copy goes on.
+    const ULONGLONG asked = GetTickCount64();
+    EXPECT_TRUE(Answers(window, 2000)) << "the window did not answer during the copy";
+    EXPECT_LT(GetTickCount64() - asked, 2000u);
+    EXPECT_FALSE(TemporaryIn(folder).empty()) << "the copy ended before the window was asked";
+
+    ProgramBox report = program.WaitForBox(120000);
+    ASSERT_NE(report.hwnd, nullptr);
+    EXPECT_EQ(report.Text().rfind(L"Copied 1 files, 0 dirs, ", 0), 0u) << WideToUtf8(report.Text());
+    report.Press(Answer::Ok);
+    EXPECT_TRUE(program.Exited(15000));
+    EXPECT_TRUE(IsTheLargeFile(folder + L"big.bin", kLargeBlocks)) << "the copy is not whole";
+    EXPECT_EQ(TemporaryIn(folder), L"");
+}
+
+// The library makes the shadow copy on a thread of its own: while the
+// service takes its time, the window answers.
+TEST_F(EndToEndTest, WindowAnswersWhileTheLibraryMakesTheShadowCopy) {
+    SetEnvironmentVariableW(L"VSSMODEL_FAULT", L"hang-DoSnapshotSet");
+    SetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", L"4");
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s"));
+    ASSERT_TRUE(program.Started());
+    HWND window = program.WaitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    // The library is inside the request that does not end by itself.
+    ASSERT_TRUE(WaitUntil([&] { return LogText().find("call DoSnapshotSet ") != std::string::npos; }, 30000))
+        << LogText();
+    EXPECT_TRUE(Answers(window, 2000)) << "the window did not answer while the shadow copy was made";
+    EXPECT_EQ(LogText().find("DoSnapshotSet.Cancel"), std::string::npos) << "the request ended before the window was asked";
+    EXPECT_TRUE(program.Boxes().empty());
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyTheWarning(program, nullptr));
+}
+
 // --- Each back end: the program chooses it, copies through it, and nothing
 // --- it made stays behind, also when the service fails
 

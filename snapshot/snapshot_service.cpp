@@ -5,6 +5,7 @@
 #include "common/progress_text.h"
 #include "common/text.h"
 #include "snapshot/edition.h"
+#include "snapshot/library_thread.h"
 #include "snapshot/process_runner.h"
 #include "win32/message_box.h"
 
@@ -21,6 +22,12 @@ using SnapshotFreeFunction = int(__stdcall*)();
 std::string& LastMessage() {
     static std::string message;
     return message;
+}
+
+// Never destroyed: the thread ends with the process if a copy is still held then.
+LibraryThread& LibraryCalls() {
+    static LibraryThread* thread = new LibraryThread;
+    return *thread;
 }
 
 std::wstring& ComponentFolderOverride() {
@@ -85,14 +92,18 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume) {
     ShadowCopy result;
     try {
         auto snapshot = reinterpret_cast<SnapshotFunction>(BindLibraryFunction(kSnapshotExport));
+        auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
         std::wstring volumeText = volume;
         wchar_t buffer[201] = {};
         int extra = 0;
-        int code = snapshot(volumeText.data(), buffer, 200, &extra);
+        // The service may take tens of seconds: the window answers meanwhile.
+        int code = LibraryCalls().Run([&] { return snapshot(volumeText.data(), buffer, 200, &extra); });
+        if (code != 0) LibraryCalls().End();  // the library holds nothing
         if (code == 0 && buffer[0] == L'\0') {
             // Success without a device path cannot be copied from: let go of
             // whatever the library holds before reporting the failure.
-            reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport))();
+            LibraryCalls().Run(snapshotFree);
+            LibraryCalls().End();
             result.devicePath = kShadowFailed;
             LastMessage() = "ERROR no shadow copy device name";
         } else if (code == 0) {
@@ -136,7 +147,10 @@ ShadowCopy CreateWithTool(const std::wstring& volume) {
 bool ReleaseWithLibrary() {
     try {
         auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
-        if (snapshotFree() == 0) {
+        // On the thread that made the copy, which ends with it.
+        const int code = LibraryCalls().Run(snapshotFree);
+        LibraryCalls().End();
+        if (code == 0) {
             LastMessage() = "OK";
             return true;
         }

@@ -5,6 +5,7 @@
 #include "common/abort.h"
 #include "common/progress_text.h"
 #include "copy/copy_tree.h"
+#include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
 #include "win32/handles.h"
 
@@ -533,6 +534,230 @@ TEST_F(CopyTreeTest, AllSilencesOnlyTheRestOfThatSubtree) {
     EXPECT_EQ(job.counters.files, 0);
 }
 
+// ---- Whole files only ------------------------------------------------------
+
+// Copies in place of CopyFileExW for one test. They keep to its contract
+// (COPY_FILE_FAIL_IF_EXISTS, the progress routine, the cancel flag) and, as
+// Wine's copy does, leave a failed or cancelled part behind.
+struct CopySeam {
+    enum class Mode { Real, DiskFullHalfway, WaitForCancel };
+    static inline Mode mode = Mode::Real;
+    static inline std::vector<std::wstring> targets;  // every destination, in order
+    static inline DWORD copyThread = 0;
+    static inline bool sawCancel = false;
+
+    explicit CopySeam(Mode m) {
+        mode = m;
+        targets.clear();
+        copyThread = 0;
+        sawCancel = false;
+        SetCopyFileFunction(Copy);
+    }
+    ~CopySeam() { SetCopyFileFunction(nullptr); }
+
+    static BOOL WINAPI Copy(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data, LPBOOL cancel,
+                            DWORD flags) {
+        targets.push_back(target);
+        copyThread = GetCurrentThreadId();
+        if (mode == Mode::Real) return CopyFileExW(source, target, progress, data, cancel, flags);
+        const std::string content = ReadFileText(source);
+        UniqueFileHandle file(CreateFileW(target, GENERIC_WRITE, 0, nullptr,
+                                          (flags & COPY_FILE_FAIL_IF_EXISTS) ? CREATE_NEW : CREATE_ALWAYS, 0, nullptr));
+        if (!file) return FALSE;
+        const DWORD half = static_cast<DWORD>(content.size() / 2);
+        DWORD written = 0;
+        WriteFile(file.Get(), content.data(), half, &written, nullptr);
+        if (mode == Mode::DiskFullHalfway) {
+            SetLastError(ERROR_DISK_FULL);
+            return FALSE;
+        }
+        // Reports the half and goes on reporting it until told to stop (or
+        // ten seconds have passed, when it finishes and the test fails).
+        LARGE_INTEGER total{}, done{};
+        total.QuadPart = static_cast<LONGLONG>(content.size());
+        done.QuadPart = half;
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 10000) {
+            DWORD answer = progress ? progress(total, done, total, done, 1, CALLBACK_CHUNK_FINISHED, nullptr,
+                                               file.Get(), data)
+                                    : PROGRESS_CONTINUE;
+            if (answer == PROGRESS_CANCEL || (cancel && *cancel)) {
+                sawCancel = true;
+                SetLastError(ERROR_REQUEST_ABORTED);
+                return FALSE;
+            }
+            SwitchToThread();
+        }
+        WriteFile(file.Get(), content.data() + half, static_cast<DWORD>(content.size()) - half, &written, nullptr);
+        return TRUE;
+    }
+};
+
+enum class OldTarget { None, Writable, ReadOnly };
+
+struct FailureCase {
+    const char* name;
+    size_t size;  // of the source file
+    OldTarget old;
+};
+
+class FailedCopyTable : public CopyTreeTest, public testing::WithParamInterface<FailureCase> {};
+
+// A full disk in the middle of a copy: no part of the file stays, an old
+// target stays as it was, read-only bit included, and the error names its cause.
+TEST_P(FailedCopyTable, LeavesNoPartAndTheOldTargetAsItWas) {
+    const FailureCase& c = GetParam();
+    Put(L"a.bin", std::string(c.size, 'n'));
+    MakeFolder(fx.Target());
+    if (c.old != OldTarget::None)
+        PutTarget(L"a.bin", "old", c.old == OldTarget::ReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
+    job.overwriteAnswer = YesAll;
+    job.readOnlyAnswer = YesAll;
+    std::vector<std::wstring> notes;
+    job.note = [&](const std::wstring& line) { notes.push_back(line); };
+    CopySeam seam(CopySeam::Mode::DiskFullHalfway);
+    ScriptedPrompts prompts;
+
+    Copy(/*ignoreErrors=*/true);
+
+    const Tree expected = c.old == OldTarget::None ? Tree() : Tree{{L"a.bin", "old"}};
+    EXPECT_EQ(Copied(), expected);
+    if (c.old != OldTarget::None) {
+        const bool readOnly = GetFileAttributesW(fx.Target(L"a.bin").c_str()) & FILE_ATTRIBUTE_READONLY;
+        EXPECT_EQ(readOnly, c.old == OldTarget::ReadOnly);
+    }
+    EXPECT_EQ(job.filesFailed, 1);
+    EXPECT_EQ(job.counters.files, 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(L": error code " + ErrorCodeText(ERROR_DISK_FULL)), std::wstring::npos)
+        << testing::PrintToString(notes[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedCopyTable,
+    testing::Values(FailureCase{"SmallNewFile", 1000, OldTarget::None},
+                    FailureCase{"LargeNewFile", static_cast<size_t>(kTemporaryFromBytes) + 1000, OldTarget::None},
+                    FailureCase{"NewFileOnItsOwnThread", static_cast<size_t>(kOwnThreadFromBytes), OldTarget::None},
+                    FailureCase{"Replacement", 1000, OldTarget::Writable},
+                    FailureCase{"ReadOnlyReplacement", 1000, OldTarget::ReadOnly},
+                    FailureCase{"ReadOnlyReplacementOnItsOwnThread", static_cast<size_t>(kOwnThreadFromBytes),
+                                OldTarget::ReadOnly}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Killed in the middle of a large copy, the program leaves at most a
+// temporary file: the real name appears only with the whole file.
+TEST_F(CopyTreeTest, LargeNewFilesAreWrittenUnderATemporaryName) {
+    const std::string large(static_cast<size_t>(kTemporaryFromBytes), 'L');
+    Put(L"large.bin", large);
+    Put(L"small.txt", "s");
+    CopySeam seam(CopySeam::Mode::Real);
+
+    Copy();
+
+    ASSERT_EQ(CopySeam::targets.size(), 2u);
+    EXPECT_EQ(CopySeam::targets[0].substr(0, fx.Target().size() + 10), fx.Target() + L"\\~vantorel");
+    EXPECT_EQ(CopySeam::targets[1], fx.Target(L"small.txt"));
+    EXPECT_EQ(Copied(), (Tree{{L"large.bin", large}, {L"small.txt", "s"}}));
+}
+
+TEST_F(CopyTreeTest, LeftoversOfAKilledRunGoWhereTheJobWrites) {
+    Put(L"a.txt", "a");
+    MakeFolder(fx.Source(L"untouched"));
+    MakeFolder(fx.Target());
+    MakeFolder(fx.Target(L"untouched"));
+    PutTarget(L"~vantorel0012ABCD.tmp", "left by a killed run", FILE_ATTRIBUTE_READONLY);
+    PutTarget(L"~VANTOREL00000000.TMP", "also ours");
+    PutTarget(L"~vantorel notes.tmp", "someone else's");
+    PutTarget(L"~vantorel0012ABCG.tmp", "not hexadecimal");
+    PutTarget(L"~vantorel0012ABCD.tmp.bak", "another name");
+    PutTarget(L"untouched\\~vantorel00000001.tmp", "nothing written here");
+
+    Copy();
+
+    EXPECT_EQ(Copied(), (Tree{{L"a.txt", "a"},
+                              {L"~vantorel notes.tmp", "someone else's"},
+                              {L"~vantorel0012ABCG.tmp", "not hexadecimal"},
+                              {L"~vantorel0012ABCD.tmp.bak", "another name"},
+                              {L"untouched\\", ""},
+                              {L"untouched\\~vantorel00000001.tmp", "nothing written here"}}));
+}
+
+// A case-sensitive source folder can hold a.txt and A.TXT; in a target
+// folder the job has just made, the second must not silently replace the
+// first: it meets the question (or the options) like any existing file.
+TEST_F(CopyTreeTest, NamesThatDifferOnlyInCaseMeetTheOverwriteQuestion) {
+    Put(L"a.txt", "lower");
+    source.extraTopEntries.push_back({L"A.TXT", FILE_ATTRIBUTE_ARCHIVE, 5});
+    for (Answer answer : {No, YesAll}) {
+        RemoveFolderTree(fx.Target());
+        job = TreeCopyJob();
+        job.devicePath = fx.DevicePath();
+        job.source = &source;
+        ScriptedPrompts prompts({answer});
+
+        Copy();
+
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, L"Do you want to overwrite:\r   " + fx.ShownTarget() + L"\\a.txt");
+        EXPECT_EQ(job.counters.files, answer == No ? 1 : 2);
+        EXPECT_EQ(job.filesKept, answer == No ? 1 : 0);
+        EXPECT_EQ(job.filesFailed, 0);
+        EXPECT_EQ(Copied().size(), 1u);
+    }
+}
+
+struct CancelCase {
+    const char* name;
+    OldTarget old;
+};
+
+class LargeCopyCancel : public CopyTreeTest, public testing::WithParamInterface<CancelCase> {};
+
+// A large file is copied on a thread of its own; the status path runs on
+// this thread once per frame with how far the copy has come, and a cancel
+// there stops the copy at once: no part of it stays, an old target is whole.
+TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
+    const CancelCase& c = GetParam();
+    const size_t size = static_cast<size_t>(kOwnThreadFromBytes) * 2;
+    Put(L"large.bin", std::string(size, 'L'));
+    MakeFolder(fx.Target());
+    if (c.old != OldTarget::None)
+        PutTarget(L"large.bin", "old", c.old == OldTarget::ReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
+    job.overwriteAnswer = YesAll;
+    job.readOnlyAnswer = YesAll;
+    std::vector<std::wstring> texts;
+    std::set<DWORD> statusThreads;
+    job.status = [&](const std::wstring& text) {
+        texts.push_back(text);
+        statusThreads.insert(GetCurrentThreadId());
+        if (texts.front() != text) throw EAbort();  // the first text that shows the half copied
+    };
+    CopySeam seam(CopySeam::Mode::WaitForCancel);
+    ScriptedPrompts prompts;
+
+    EXPECT_THROW(Copy(), EAbort);
+
+    EXPECT_TRUE(CopySeam::sawCancel);
+    EXPECT_NE(CopySeam::copyThread, GetCurrentThreadId());
+    EXPECT_EQ(statusThreads, std::set<DWORD>{GetCurrentThreadId()});
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.back().substr(0, texts.back().find(L"   Copying")),
+              L"0 files, 0 dirs, " + FormatByteSize(5, static_cast<double>(size / 2)));
+    const Tree expected = c.old == OldTarget::None ? Tree() : Tree{{L"large.bin", "old"}};
+    EXPECT_EQ(Copied(), expected);
+    if (c.old == OldTarget::ReadOnly) {
+        EXPECT_TRUE(GetFileAttributesW(fx.Target(L"large.bin").c_str()) & FILE_ATTRIBUTE_READONLY);
+    }
+    EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(source.openListings, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeCopyCancel,
+                         testing::Values(CancelCase{"NewFile", OldTarget::None},
+                                         CancelCase{"Replacement", OldTarget::Writable},
+                                         CancelCase{"ReadOnlyReplacement", OldTarget::ReadOnly}),
+                         [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
 // ---- Long paths ----------------------------------------------------------
 
 TEST_F(CopyTreeTest, CopiesPathsLongerThanMaxPath) {
@@ -668,6 +893,54 @@ TEST(FileSystemSourceFolders, IdentifiesAFolderWhateverPathLeadsToIt) {
     EXPECT_EQ(folders.Identify(fx.Source(L"A\\")), a);
     EXPECT_NE(folders.Identify(fx.Source(L"b")), a);
     EXPECT_FALSE(folders.Identify(fx.Source(L"missing")).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of 1 MB: a small file system that the test's fixture mounts where
+// the machine allows it (VANTOREL_SMALL_DISK, a Unix path seen through Z:).
+std::wstring SmallDiskFolder() {
+    std::wstring folder = L"\\\\?\\Z:";
+    for (const char* c = VANTOREL_SMALL_DISK; *c; ++c) folder += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    return folder;
+}
+
+TEST(FullDisk, AFailedCopyLeavesNoPartSoTheFilesAfterItFit) {
+    const std::wstring disk = SmallDiskFolder();
+    ULARGE_INTEGER freeBytes{}, totalBytes{};
+    if (!GetDiskFreeSpaceExW((disk + L"\\").c_str(), &freeBytes, &totalBytes, nullptr) ||
+        totalBytes.QuadPart > 2 * 1024 * 1024)
+        GTEST_SKIP() << "no size-limited folder at " << VANTOREL_SMALL_DISK
+                     << " (its fixture could not mount one on this machine)";
+    ASSERT_GE(freeBytes.QuadPart, 900u * 1024) << "the small disk is not empty";
+    TreeFixture fx;
+    ScriptedSource source;
+    source.topFolder = fx.Source() + L"\\";
+    // a fits; b does not, and half of it would leave no room for c.
+    const std::string a(600 * 1024, 'a'), b(600 * 1024, 'b'), c(300 * 1024, 'c');
+    WriteFileText(fx.Source(L"a.bin"), a);
+    WriteFileText(fx.Source(L"b.bin"), b);
+    WriteFileText(fx.Source(L"c.bin"), c);
+    const std::wstring target = disk + L"\\dst-" + std::to_wstring(GetCurrentProcessId());
+    RemoveFolderTree(target);
+    TreeCopyJob job;
+    job.devicePath = fx.DevicePath();
+    job.source = &source;
+    std::vector<std::wstring> notes;
+    job.note = [&](const std::wstring& line) { notes.push_back(line); };
+
+    CopyTree(job, TreeFixture::kShownSource, target, /*ignoreErrors=*/true);
+
+    const auto copied = TreeFixture::ReadTree(target);
+    RemoveFolderTree(target);
+    EXPECT_EQ(copied, (Tree{{L"a.bin", a}, {L"c.bin", c}}));
+    EXPECT_EQ(job.counters.files, 2);
+    EXPECT_EQ(job.filesFailed, 1);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(L"b.bin: error code " + ErrorCodeText(ERROR_DISK_FULL)), std::wstring::npos)
+        << testing::PrintToString(notes[0]);
 }
 
 }  // namespace

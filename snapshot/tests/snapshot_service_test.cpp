@@ -3,12 +3,14 @@
 // chosen by the test.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/abort.h"
 #include "common/text.h"
 #include "copy/copy_tree.h"
+#include "snapshot/library_thread.h"
 #include "snapshot/snapshot_service.h"
 #include "snapshot/tests/fake_edition.h"
 #include "snaptools/tests/test_support.h"
@@ -154,6 +156,30 @@ TEST_F(SnapshotServiceTest, EditionErrorsReachTheCaller) {
 }
 
 // --- the library back end ---
+
+// The library's calls run on one thread of their own, which lives from one
+// call to the next, while the caller keeps processing its messages.
+TEST(LibraryThreadTest, CallsRunOnOneOtherThreadWhileTheCallerProcessesMessages) {
+    LibraryThread thread;
+    UniqueKernelHandle processed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    thread.processPendingMessages = [&] { SetEvent(processed.Get()); };
+    DWORD first = 0, second = 0;
+    // Returns 7 only when the caller processed messages while it ran.
+    EXPECT_EQ(thread.Run([&] {
+        first = GetCurrentThreadId();
+        return WaitForSingleObject(processed.Get(), 10000) == WAIT_OBJECT_0 ? 7 : -1;
+    }), 7);
+    EXPECT_EQ(thread.Run([&] {
+        second = GetCurrentThreadId();
+        return 8;
+    }), 8);
+    EXPECT_NE(first, GetCurrentThreadId());
+    EXPECT_EQ(first, second);
+    // An exception inside a call ends there and is thrown again here.
+    EXPECT_THROW(thread.Run([]() -> int { throw std::runtime_error("inside"); }), std::runtime_error);
+    thread.End();
+    EXPECT_EQ(thread.Run([] { return 9; }), 9);  // a new thread after End
+}
 
 TEST_F(SnapshotServiceTest, LibraryMakesAndReleasesTheShadowCopy) {
     FixedEdition edition = LibraryEdition();
