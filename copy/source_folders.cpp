@@ -40,10 +40,14 @@ std::unique_ptr<FolderListing> SourceFolders::List(const std::wstring& pattern) 
     return std::make_unique<FindListing>(std::move(handle), data);
 }
 
-std::optional<FolderIdentity> SourceFolders::Identify(const std::wstring& folder) const {
-    UniqueFileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+UniqueFileHandle OpenFolderAttributes(const std::wstring& folder) {
+    return UniqueFileHandle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+std::optional<FolderIdentity> SourceFolders::Identify(const std::wstring& folder) const {
+    UniqueFileHandle handle = OpenFolderAttributes(folder);
     if (!handle) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;

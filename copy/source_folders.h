@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/handles.h"
+
 // What the tree copy reads of the source side: folder listings, the identity
 // of folders, what reparse points hold and the name of the source volume.
 // Tests replace it to show junctions, which not every file system here can make.
@@ -50,3 +52,7 @@ public:
 
 // The real file system.
 const SourceFolders& FileSystemSourceFolders();
+
+// A folder opened only to read its attributes and identity; others may go on
+// using it meanwhile. Invalid when it cannot be opened.
+UniqueFileHandle OpenFolderAttributes(const std::wstring& folder);

@@ -1,5 +1,6 @@
 #include "copy/target_location.h"
 
+#include "copy/source_folders.h"
 #include "win32/handles.h"
 
 namespace {
@@ -73,9 +74,7 @@ std::wstring LongNameBelowRoot(const std::wstring& folder) {
 }
 
 std::optional<FolderLocation> LocateFolder(const std::wstring& folder) {
-    UniqueFileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    UniqueFileHandle handle = OpenFolderAttributes(folder);
     if (!handle) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
