@@ -77,6 +77,8 @@ void SetActiveForm(HWND window) {
     }
 }
 
+void NoteProgramLeftFront() { g_inFrontAtLastPoll = false; }
+
 void ForgetEscapePolls() {
     g_inFrontAtLastPoll = true;
     g_escapeTyped = false;

@@ -39,5 +39,9 @@ CancelPlatform& CurrentCancelPlatform();
 // messages are watched for Escape (null ends the watch).
 void SetActiveForm(HWND window);
 
+// The program's window lost the front to another program: a "pressed since
+// the last read" bit the next poll finds may stand for a press made there.
+void NoteProgramLeftFront();
+
 // The poll starts afresh, as at program start (for tests).
 void ForgetEscapePolls();

@@ -141,6 +141,18 @@ TEST_F(CancelPoll, PressBetweenTwoPollsCountsOnlyWhenMadeInOurWindow) {
     }
 }
 
+// Gone to another program and back between two polls: the key's bit may
+// stand for a press made there; a press after the next poll counts again.
+TEST_F(CancelPoll, PressedSinceBitAfterTheProgramLeftTheFrontIsNotCounted) {
+    NoteProgramLeftFront();
+    keyStates = {kPressedSinceLastRead};
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    EXPECT_TRUE(shown.empty());
+    keyStates = {kPressedSinceLastRead, 0};
+    answers = {Answer::Yes};
+    EXPECT_TRUE(UserWantsToCancel(L""));
+}
+
 TEST_F(CancelPoll, PressTypedWhileAnotherWindowIsInFrontIsForgotten) {
     typed = true;
     foreground = other;
