@@ -1,15 +1,24 @@
-// Measures what the tree copy costs over a bare loop of listing and file
-// copy, once without status and once with the whole progress path of the
-// main window (text, shortening, status panel with its paced painting,
-// Escape poll, pending messages). With --breakdown, the steps one at a time
-// and the same path with every text painted at once. Also: what writing a
-// new file under a temporary name and renaming it costs, by file size, and
-// the longest wait for the window's answer while large files are copied.
+// Measures what the program's whole progress path costs over a bare loop of
+// listing and file copy, with Wine's xcopy as a peer: the tree copy with the
+// main window's own status line code (the panel's paced painting, the frame
+// gate for messages and Escape, the lazily built progress text). Trees: many
+// small files, a tree 100 folders deep, a few large files; with --pin also
+// the small files while a busy process spins on the same CPU. Every way runs
+// in each round, the order rotating; medians and minimums are printed, then
+// each goal's figure. With --breakdown, the progress steps one at a time,
+// the window's answers during large copies and the cost of temporary names.
 //
-//   copy_bench [--small-files N] [--folders N] [--large-files N] [--large-mb N]
-//              [--rounds N] [--dir PATH] [--breakdown 1]
+//   copy_bench [--small-files N] [--folders N] [--huge-files N] [--depth N]
+//              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
+//              [--pin CPU] [--breakdown 1]
+//
+// --pin CPU pins this process (and the busy process) to one CPU; pin the
+// wineserver too, or the figures mix in its scheduling:
+//     taskset -cp CPU $(pgrep wineserver)
+// bench/pinned-run.sh does both.
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,8 +32,10 @@
 
 #include "common/abort.h"
 #include "common/cancel.h"
+#include "common/status_line.h"
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
+#include "shell/status_view.h"
 #include "win32/file_tree.h"
 #include "win32/handles.h"
 #include "win32/label.h"
@@ -35,9 +46,12 @@ namespace {
 struct Settings {
     int smallFiles = 20000;
     int folders = 300;
-    int largeFiles = 3;
-    int largeMegabytes = 300;
-    int rounds = 3;
+    int hugeFiles = 0;  // a second small-file tree, e.g. 100000; 0: none
+    int depth = 100;
+    int largeFiles = 2;
+    int largeMegabytes = 100;
+    int rounds = 5;
+    int pin = -1;  // the CPU this process is pinned to; -1: not pinned
     bool breakdown = false;
     std::wstring dir;
 };
@@ -84,6 +98,33 @@ void GenerateLargeTree(const std::wstring& root, const Settings& settings) {
                    static_cast<size_t>(settings.largeMegabytes) << 20, static_cast<char>('A' + file));
 }
 
+// One folder inside the other, `depth` deep, each with a few small files:
+// every path shown is long, and shortening it measures one candidate per
+// backslash. One-letter names keep the paths short enough for xcopy.
+void GenerateDeepTree(const std::wstring& root, int depth) {
+    CreateDirectoryW(root.c_str(), nullptr);
+    std::wstring path = root;
+    for (int level = 0; level < depth; ++level) {
+        path += L"\\d";
+        CreateDirectoryW(path.c_str(), nullptr);
+        for (int file = 0; file < 20; ++file)
+            WriteBytes(path + L"\\f" + std::to_wstring(file) + L".txt", 700 + file * 50, static_cast<char>('a' + file));
+    }
+}
+
+int64_t CountFiles(const std::wstring& folder) {
+    int64_t files = 0;
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return 0;
+    do {
+        const std::wstring name = data.cFileName;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+        else if (name != L"." && name != L"..") files += CountFiles(folder + L"\\" + name);
+    } while (FindNextFileW(find.Get(), &data));
+    return files;
+}
+
 // The reference: the platform's listing and file copy, nothing else.
 void BareCopy(const std::wstring& source, const std::wstring& target, int64_t& files) {
     CreateDirectoryW(target.c_str(), nullptr);
@@ -101,7 +142,8 @@ void BareCopy(const std::wstring& source, const std::wstring& target, int64_t& f
 }
 
 // A main window with a status panel, as the program shows it: the same
-// label and the same steps as the main window's ShowStatus.
+// label, the same view of it (StatusPanelView) and the same status line
+// code (StatusLine) as the main window's ShowStatus.
 class StatusWindow {
 public:
     StatusWindow() {
@@ -126,35 +168,26 @@ public:
         DestroyWindow(window_);
     }
 
-    ProgressView View() {
-        return {[this](const std::wstring& text) { return panel_.TextWidth(text); }, [this] { return panel_.Width(); },
-                [this] { panel_.LetNextTextWait(); }};
-    }
-    // Every text painted at once, as before the paced status line.
+    ProgressView View() { return StatusPanelView(panel_); }
+    // Every text built and painted at once, as before the paced status line.
     ProgressView ViewPaintingAll() {
         ProgressView view = View();
         view.quickCopyNext = nullptr;
+        view.frameDue = nullptr;
         return view;
     }
 
     Label& Panel() { return panel_; }
     HWND Handle() const { return window_; }
 
-    // What the main window's ShowStatus does: show, poll Escape, keep the window alive.
-    void Show(const std::wstring& text) {
-        panel_.ShowText(text);
-        if (UserWantsToCancel(L"")) throw EAbort();
-        ProcessPendingMessages();
-    }
+    // The main window's ShowStatus: show, and once a frame messages and Escape.
+    void Show(const std::wstring& text) { statusLine_.Show(text, true, closeRequested_); }
 
 private:
     HWND window_ = nullptr;
     Label panel_;
-};
-
-struct Timing {
-    const char* name;
-    double best = 1e300;
+    StatusLine statusLine_{panel_};
+    bool closeRequested_ = false;
 };
 
 double TimeOnce(const std::function<void()>& copy, const std::wstring& target) {
@@ -164,8 +197,91 @@ double TimeOnce(const std::function<void()>& copy, const std::wstring& target) {
     return Now() - start;
 }
 
-void Measure(const char* title, const std::wstring& source, const std::wstring& target, const Settings& settings,
-             StatusWindow& window) {
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Minimum(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+struct ProcessTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { CloseHandle(h); }
+};
+using UniqueProcess = UniqueHandle<ProcessTraits>;
+
+// Starts a command line with its output going nowhere; null when it cannot start.
+UniqueProcess Start(std::wstring commandLine) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    UniqueFileHandle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                     OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.Get();
+    startup.hStdOutput = nul.Get();
+    startup.hStdError = nul.Get();
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+        return UniqueProcess();
+    CloseHandle(info.hThread);
+    return UniqueProcess(info.hProcess);
+}
+
+// The peer: Wine's own xcopy as a process, on paths as a user types them.
+void XCopy(const std::wstring& source, const std::wstring& target) {
+    auto plain = [](const std::wstring& path) { return path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path; };
+    UniqueProcess process = Start(L"xcopy \"" + plain(source) + L"\" \"" + plain(target) + L"\" /E /I /Q /Y");
+    if (process) WaitForSingleObject(process.Get(), INFINITE);
+}
+
+// A process that spins on one CPU until it is ended with this owner.
+class BusyProcess {
+public:
+    explicit BusyProcess(int cpu) {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        process_ = Start(L"\"" + std::wstring(self) + L"\" --spin " + std::to_wstring(cpu));
+    }
+    ~BusyProcess() {
+        if (process_) {
+            TerminateProcess(process_.Get(), 0);
+            WaitForSingleObject(process_.Get(), INFINITE);
+        }
+    }
+    bool Running() const { return static_cast<bool>(process_); }
+
+private:
+    UniqueProcess process_;
+};
+
+[[noreturn]] void Spin(int cpu) {
+    SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << cpu);
+    std::atomic<uint64_t> turns{0};
+    for (;;) turns.fetch_add(1, std::memory_order_relaxed);
+}
+
+double PeakWorkingSetMegabytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return static_cast<double>(counters.PeakWorkingSetSize) / (1 << 20);
+}
+
+// The figures of one tree: medians and minimums of each way.
+struct TreeFigures {
+    double bare = 0, full = 0, xcopy = 0;  // medians
+    int64_t files = 0, xcopyFiles = 0;
+    double peakMegabytes = 0;  // peak working set after the tree's rounds
+};
+
+TreeFigures Measure(const char* title, const std::wstring& source, const std::wstring& target, const Settings& settings,
+                    StatusWindow& window) {
     // The drive itself stands in for its snapshot.
     const std::wstring shown = source.substr(4);  // "C:\...", as the user knows it
     const std::wstring device = source.substr(0, 6);  // "\\?\C:"
@@ -182,36 +298,56 @@ void Measure(const char* title, const std::wstring& source, const std::wstring& 
         CopyTree(job, shown, target, true);
         return job.counters.files;
     };
-    std::vector<std::pair<Timing, std::function<void()>>> ways;
-    int64_t bareFiles = 0;
-    ways.push_back({{"bare listing + CopyFileW"}, [&] { bareFiles = 0; BareCopy(source, target, bareFiles); }});
-    ways.push_back({{"CopyTree, no status"}, [&] { treeCopy({}); }});
-    ways.push_back({{"  every file via temp name"}, [&] { treeCopy({}, true, 0); }});
-    ways.push_back({{"  no file via temp name"}, [&] { treeCopy({}, true, INT64_MAX); }});
+    struct Way {
+        const char* name;
+        std::function<void()> copy;
+        std::function<void()> afterwards = nullptr;  // untimed
+        std::vector<double> seconds;
+    };
+    std::vector<Way> ways;
+    TreeFigures figures;
+    ways.push_back({"bare listing + CopyFileW", [&] { figures.files = 0; BareCopy(source, target, figures.files); }});
+    ways.push_back({"CopyTree, full progress", [&] { treeCopy([&](const std::wstring& t) { window.Show(t); }); }});
+    ways.push_back({"xcopy /E /I /Q /Y", [&] { XCopy(source, target); },
+                    [&] { figures.xcopyFiles = CountFiles(target); }});
     if (settings.breakdown) {
-        // Where the progress path spends its time, one step added at a time.
-        ways.push_back({{"  + progress text built"}, [&] { treeCopy([](const std::wstring&) {}); }});
-        ways.push_back({{"  + text set, painted each"}, [&] {
-            treeCopy([&](const std::wstring& t) { window.Panel().ShowText(t); }, false);
-        }});
-        ways.push_back({{"  + text set, paced"}, [&] { treeCopy([&](const std::wstring& t) { window.Panel().ShowText(t); }); }});
-        ways.push_back({{"full, every text painted"}, [&] {
+        ways.push_back({"CopyTree, no status", [&] { treeCopy({}); }});
+        ways.push_back({"  every file via temp name", [&] { treeCopy({}, true, 0); }});
+        ways.push_back({"full, every text built+painted", [&] {
             treeCopy([&](const std::wstring& t) { window.Show(t); }, false);
         }});
+        ways.push_back({"full, every file on this thread", [&] {
+            treeCopy([&](const std::wstring& t) { window.Show(t); }, true, kTemporaryFromBytes, INT64_MAX);
+        }});
     }
-    ways.push_back({{"CopyTree, full progress"}, [&] { treeCopy([&](const std::wstring& t) { window.Show(t); }); }});
-    ways.push_back({{"  every file on this thread"}, [&] {
-        treeCopy([&](const std::wstring& t) { window.Show(t); }, true, kTemporaryFromBytes, INT64_MAX);
-    }});
 
-    TimeOnce(ways[0].second, target);  // warm the caches once
+    TimeOnce(ways[0].copy, target);  // warm the caches once
+    // Each round runs every way, starting one further along: no way always
+    // comes first after the tree was written or last before the next round.
     for (int round = 0; round < settings.rounds; ++round)
-        for (auto& [timing, copy] : ways) timing.best = std::min(timing.best, TimeOnce(copy, target));
+        for (size_t k = 0; k < ways.size(); ++k) {
+            Way& way = ways[(round + k) % ways.size()];
+            way.seconds.push_back(TimeOnce(way.copy, target));
+            if (way.afterwards) way.afterwards();
+        }
     RemoveFolderTree(target);
+    figures.bare = Median(ways[0].seconds);
+    figures.full = Median(ways[1].seconds);
+    figures.xcopy = Median(ways[2].seconds);
+    figures.peakMegabytes = PeakWorkingSetMegabytes();
 
-    std::printf("%s (%lld files, best of %d)\n", title, static_cast<long long>(bareFiles), settings.rounds);
-    for (auto& [timing, copy] : ways)
-        std::printf("  %-26s %9.3f s   %.3fx\n", timing.name, timing.best, timing.best / ways[0].first.best);
+    std::printf("%s (%lld files, %d rounds, rotating order)\n", title, static_cast<long long>(figures.files),
+                settings.rounds);
+    std::printf("  %-32s %9s %9s %8s %8s\n", "", "median s", "min s", "med/bare", "min/bare");
+    for (const Way& way : ways)
+        std::printf("  %-32s %9.3f %9.3f %7.3fx %7.3fx\n", way.name, Median(way.seconds), Minimum(way.seconds),
+                    Median(way.seconds) / figures.bare, Minimum(way.seconds) / Minimum(ways[0].seconds));
+    if (figures.xcopyFiles != figures.files)
+        std::printf("  xcopy copied %lld of %lld files\n", static_cast<long long>(figures.xcopyFiles),
+                    static_cast<long long>(figures.files));
+    std::printf("  peak working set so far: %.1f MB\n", figures.peakMegabytes);
+    std::fflush(stdout);
+    return figures;
 }
 
 // The progress path's steps alone, without copying, in microseconds per call.
@@ -348,24 +484,42 @@ bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
         const wchar_t* value = argv[i + 1];
         if (option == L"--small-files") settings.smallFiles = _wtoi(value);
         else if (option == L"--folders") settings.folders = _wtoi(value);
+        else if (option == L"--huge-files") settings.hugeFiles = _wtoi(value);
+        else if (option == L"--depth") settings.depth = _wtoi(value);
         else if (option == L"--large-files") settings.largeFiles = _wtoi(value);
         else if (option == L"--large-mb") settings.largeMegabytes = _wtoi(value);
         else if (option == L"--rounds") settings.rounds = std::max(1, _wtoi(value));
         else if (option == L"--dir") settings.dir = value;
+        else if (option == L"--pin") settings.pin = _wtoi(value);
         else if (option == L"--breakdown") settings.breakdown = _wtoi(value) != 0;
         else return false;
     }
     return argc % 2 == 1;
 }
 
+// One goal: the full progress path's median over another way's median.
+void PrintGoal(const char* what, double figure, double limit) {
+    std::printf("  %-44s %7.3fx   goal <= %.2fx   %s\n", what, figure, limit, figure <= limit ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wstring(argv[1]) == L"--spin") Spin(_wtoi(argv[2]));
     Settings settings;
     if (!ReadArguments(argc, argv, settings)) {
-        std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--large-files N] [--large-mb N] "
-                             "[--rounds N] [--dir PATH] [--breakdown 1]\n");
+        std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--depth N] "
+                             "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
+                             "[--breakdown 1]\n");
         return 2;
+    }
+    if (settings.pin >= 0) {
+        if (!SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << settings.pin)) {
+            std::fprintf(stderr, "cannot pin to CPU %d\n", settings.pin);
+            return 2;
+        }
+        std::printf("pinned to CPU %d; pin the wineserver too: taskset -cp %d $(pgrep wineserver)\n", settings.pin,
+                    settings.pin);
     }
     if (settings.dir.empty()) {
         wchar_t temp[MAX_PATH];
@@ -382,17 +536,58 @@ int wmain(int argc, wchar_t** argv) {
     RemoveFolderTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
 
-    std::printf("generating %d small files in %d folders, %d large files of %d MB\n", settings.smallFiles,
-                settings.folders, settings.largeFiles, settings.largeMegabytes);
+    std::printf("generating %d small files in %d folders, a tree %d folders deep, %d large files of %d MB\n",
+                settings.smallFiles, settings.folders, settings.depth, settings.largeFiles, settings.largeMegabytes);
+    std::fflush(stdout);
     GenerateSmallTree(root + L"\\small", settings);
+    GenerateDeepTree(root + L"\\deep", settings.depth);
     GenerateLargeTree(root + L"\\large", settings);
 
     StatusWindow window;
     if (settings.breakdown) MeasureSteps(window);
-    Measure("small files", root + L"\\small", root + L"\\target", settings, window);
-    Measure("large files", root + L"\\large", root + L"\\target", settings, window);
-    MeasureAnswers(root + L"\\large", root + L"\\target", window);
-    MeasureTemporaryNames(root, settings.rounds);
+    const std::wstring target = root + L"\\target";
+    const TreeFigures smallTree = Measure("small files", root + L"\\small", target, settings, window);
+    const TreeFigures deepTree = Measure("deep tree", root + L"\\deep", target, settings, window);
+    const TreeFigures largeTree = Measure("large files", root + L"\\large", target, settings, window);
+    TreeFigures busyTree;
+    if (settings.pin >= 0) {
+        BusyProcess spinner(settings.pin);
+        if (spinner.Running()) busyTree = Measure("small files, a busy process on the same CPU", root + L"\\small", target,
+                                              settings, window);
+    }
+    TreeFigures hugeTree;
+    if (settings.hugeFiles > 0) {
+        RemoveFolderTree(root + L"\\small");
+        Settings many = settings;
+        many.smallFiles = settings.hugeFiles;
+        many.folders = std::max(settings.folders, settings.hugeFiles / 66);
+        GenerateSmallTree(root + L"\\huge", many);
+        hugeTree = Measure("many small files", root + L"\\huge", target, many, window);
+    }
+    if (settings.breakdown) {
+        MeasureAnswers(root + L"\\large", target, window);
+        MeasureTemporaryNames(root, settings.rounds);
+    }
+
+    std::printf("goals (medians; full progress path over the bare loop)\n");
+    PrintGoal((std::to_string(settings.smallFiles) + " small files").c_str(), smallTree.full / smallTree.bare, 1.03);
+    if (settings.hugeFiles > 0)
+        PrintGoal((std::to_string(settings.hugeFiles) + " small files").c_str(), hugeTree.full / hugeTree.bare, 1.03);
+    PrintGoal(("depth " + std::to_string(settings.depth)).c_str(), deepTree.full / deepTree.bare, 1.10);
+    if (busyTree.bare > 0) PrintGoal("busy CPU (a spinning process beside it)", busyTree.full / busyTree.bare, 1.20);
+    PrintGoal("large files", largeTree.full / largeTree.bare, 1.02);
+    std::printf("ahead of xcopy (full progress path over xcopy)\n");
+    PrintGoal("small files", smallTree.full / smallTree.xcopy, 1.0);
+    if (settings.hugeFiles > 0) PrintGoal("many small files", hugeTree.full / hugeTree.xcopy, 1.0);
+    PrintGoal("deep tree", deepTree.full / deepTree.xcopy, 1.0);
+    if (busyTree.xcopy > 0) PrintGoal("busy CPU", busyTree.full / busyTree.xcopy, 1.0);
+    PrintGoal("large files", largeTree.full / largeTree.xcopy, 1.0);
+    std::printf("peak working set after each tree (flat: the path keeps nothing per file)\n");
+    std::printf("  small %.1f MB, deep %.1f MB, large %.1f MB", smallTree.peakMegabytes, deepTree.peakMegabytes,
+                largeTree.peakMegabytes);
+    if (busyTree.bare > 0) std::printf(", busy %.1f MB", busyTree.peakMegabytes);
+    if (settings.hugeFiles > 0) std::printf(", %d files %.1f MB", settings.hugeFiles, hugeTree.peakMegabytes);
+    std::printf("\n");
     RemoveFolderTree(root);
     return 0;
 }

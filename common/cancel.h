@@ -4,8 +4,11 @@
 #include <functional>
 #include <string>
 
-// Cancellation by the Escape key, polled at every status update of a copy:
-// there is no worker thread and no keyboard handler for it.
+// Cancellation by the Escape key, polled once per screen frame while a copy
+// runs on the window's thread. A press counts only while the program's
+// window is in front; one between two polls is not lost: the key's
+// "pressed since the last read" bit and a watch on the window's keyboard
+// messages both keep it.
 
 // True when Escape was pressed while the program was in front and the user
 // then confirmed "Do you want to cancel?" with Yes.
@@ -21,6 +24,10 @@ struct CancelPlatform {
     std::function<HWND()> activeForm;
     std::function<HWND()> foregroundWindow;
     std::function<SHORT()> escapeKeyState;
+    // True once per Escape key-down the program's window received from its
+    // message queue since the last call (keyboard messages go to the window
+    // in front only). May be empty.
+    std::function<bool()> escapeTyped;
     std::function<void()> processMessages;
     std::function<void()> beep;
     std::function<void()> bringToFront;
@@ -28,5 +35,13 @@ struct CancelPlatform {
 CancelPlatform& CurrentCancelPlatform();
 
 // The program's main window registers itself here so the poll can tell
-// whether the program is in front.
+// whether the program is in front; from then on this thread's keyboard
+// messages are watched for Escape (null ends the watch).
 void SetActiveForm(HWND window);
+
+// The program's window lost the front to another program: a "pressed since
+// the last read" bit the next poll finds may stand for a press made there.
+void NoteProgramLeftFront();
+
+// The poll starts afresh, as at program start (for tests).
+void ForgetEscapePolls();

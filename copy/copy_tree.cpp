@@ -60,6 +60,14 @@ MessageBoxArgs OverwritePrompt(const std::wstring& text) {
     return args;
 }
 
+// The text of the latest quick copy, left out while its frame lasted: before
+// a prompt and at the end of the tree the status line shows where the job is.
+void ShowUnshownProgress(TreeCopyJob& job) {
+    if (!job.unshown.waiting) return;
+    job.unshown.waiting = false;
+    if (job.status) job.status(BuildProgressText(job.unshown.counters, job.unshown.path, job.progress));
+}
+
 // Shows an overwrite prompt and remembers its answer for the job.
 Answer AskAndRemember(const std::wstring& text, OverwriteState& remembered) {
     Answer answer = ShowMessageBox(OverwritePrompt(text));
@@ -166,8 +174,18 @@ private:
         if (exists && !MayReplace(entry.name, targetFile, attributes)) return;
 
         if (job_.status) {
-            if (entry.size < kQuickCopyBytes && job_.progress.quickCopyNext) job_.progress.quickCopyNext();
-            job_.status(BuildProgressText(job_.counters, source_ + entry.name, job_.progress));
+            const bool quick = entry.size < kQuickCopyBytes;
+            if (quick && job_.progress.frameDue && !job_.progress.frameDue()) {
+                // Nobody would see this text: keep what builds it (no allocation
+                // once the path's buffer has grown).
+                job_.unshown.waiting = true;
+                job_.unshown.counters = job_.counters;
+                job_.unshown.path.assign(source_).append(entry.name);
+            } else {
+                job_.unshown.waiting = false;
+                if (quick && job_.progress.quickCopyNext) job_.progress.quickCopyNext();
+                job_.status(BuildProgressText(job_.counters, source_ + entry.name, job_.progress));
+            }
         }
         if (!swept_) {
             // Once per folder the job writes into: what a killed run left.
@@ -253,17 +271,20 @@ private:
 
     Answer AskOverwrite(const std::wstring& name) {
         if (job_.overwriteAnswer == Answer::NoToAll) return Answer::NoToAll;
+        ShowUnshownProgress(job_);
         return AskAndRemember(L"Do you want to overwrite:\r   " + ShownPath(job_, target_) + name, job_.overwriteAnswer);
     }
 
     Answer AskOverwriteReadOnly(const std::wstring& name) {
         if (job_.readOnlyAnswer == Answer::NoToAll || job_.readOnlyAnswer == Answer::YesToAll)
             return job_.readOnlyAnswer;
+        ShowUnshownProgress(job_);
         return AskAndRemember(L"Do you want to overwrite READ-ONLY file:\r   " + ShownPath(job_, target_) + name,
                               job_.readOnlyAnswer);
     }
 
     void AskAfterCopyError(const std::wstring& name, DWORD error) {
+        ShowUnshownProgress(job_);
         MessageBoxArgs args;
         args.kind = MessageKind::Error;
         args.text = L"Could not copy\r" + source_ + name + L"\r   =>\r" + ShownPath(job_, target_) + name +
@@ -322,7 +343,10 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
         auto identity = job.source->Identify(top.folder);
         if (identity) job.enteredFolders.insert(*identity);
     }
+    job.unshown.waiting = false;
     CopyFolderTree(job, sourceFolder, top, targetFolder, ignoreErrors);
+    // The last file's text is on screen when the tree is done.
+    ShowUnshownProgress(job);
 }
 
 std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder) {

@@ -25,6 +25,11 @@ struct ProgressView {
     // Called just before the progress text of a file whose copy ends within a
     // screen frame: the window may show that text up to a frame late. May be empty.
     std::function<void()> quickCopyNext;
+    // True when a text shown now would reach the screen now: a frame has
+    // passed since the last paint. The text of a quick copy is built only
+    // then; the latest one left out is shown before a prompt and at the end
+    // of the tree. May be empty: every text is built and shown.
+    std::function<bool()> frameDue;
 };
 
 // Copies below this listed size end within a frame (16 ms) on any disk that
@@ -83,6 +88,13 @@ struct TreeCopyJob {
     // Receives texts while the copy of a large file stops after a cancel; it
     // never throws (the window answers but asks nothing). May be empty.
     StatusCallback closingStatus;
+    // The latest quick copy whose text was left out (ProgressView::frameDue):
+    // what is needed to build that text when it is shown after all.
+    struct UnshownProgress {
+        bool waiting = false;
+        CopyCounters counters;
+        std::wstring path;
+    } unshown;
     // Where the two ways of copying start (the benchmark moves them).
     int64_t temporaryFromBytes = kTemporaryFromBytes;
     int64_t ownThreadFromBytes = kOwnThreadFromBytes;

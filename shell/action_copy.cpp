@@ -6,6 +6,7 @@
 #include "common/cancel.h"
 #include "copy/copy_job.h"
 #include "shell/shadowmain.h"
+#include "shell/status_view.h"
 #include "win32/message_loop.h"
 
 class FormCopyJobHost : public CopyJobHost {
@@ -17,11 +18,7 @@ public:
         form_.SetStatusText(text);
         ProcessPendingMessages();
     }
-    ProgressView Progress() override {
-        return {[this](const std::wstring& text) { return form_.StatusTextWidth(text); },
-                [this] { return form_.StatusPanelWidth(); },
-                [this] { form_.TntPanel_Status.LetNextTextWait(); }};
-    }
+    ProgressView Progress() override { return StatusPanelView(form_.TntPanel_Status); }
     bool BatchMode() const override { return form_.BatchMode; }
     void SetBusyCursor(bool busy) override {
         if (busy)
@@ -37,11 +34,8 @@ private:
 };
 
 void TForm1::ShowStatus(const std::wstring& text) {
-    // Painted now, except the text of a quick copy, which may wait for the frame.
-    TntPanel_Status.ShowText(text);
     // Unattended, Escape asks nothing: only closing the window cancels.
-    if (closeRequested_ || (!(BatchMode && unattended_) && UserWantsToCancel(L""))) throw EAbort();
-    ProcessPendingMessages();
+    statusLine_.Show(text, !(BatchMode && unattended_), closeRequested_);
 }
 
 void TForm1::Action_CopyExecute() {

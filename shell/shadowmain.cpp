@@ -148,6 +148,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ACTIVATEAPP:
             if (wParam) PostMessageW(Handle(), kMsgApplicationActivated, 0, 0);
+            else NoteProgramLeftFront();
             break;
         case kMsgApplicationActivated:
             ApplicationEvents1Activate();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/status_line.h"
 #include "copy/copy_job.h"
 #include "win32/action.h"
 #include "win32/check_box.h"
@@ -122,6 +123,7 @@ private:
     friend class FormCopyJobHost;
     bool jobRunning_ = false;      // one copy job at a time
     bool closeRequested_ = false;  // closing waits for the running job to stop
+    StatusLine statusLine_{TntPanel_Status};
     bool unattended_ = false;      // batch mode with /q: no box waits for a person
     std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
     CopyJobResult lastJob_;

@@ -24,6 +24,9 @@ public:
     // as painted); otherwise it is due in WaitMicroseconds().
     bool PaintNow();
     uint64_t WaitMicroseconds() const;
+    // A text shown now would be painted now, hint or not.
+    bool FrameDue() const { return !paintedOnce_ || WaitMicroseconds() == 0; }
+    Clock GetClock() const { return clock_; }
 
     static uint64_t SteadyMicroseconds();
 
@@ -61,6 +64,9 @@ public:
     void ShowText(const std::wstring& text);
     void LetNextTextWait() { pacer_.LetNextTextWait(); }
     void SetPaintClock(PaintPacer::Clock clock) { pacer_ = PaintPacer(clock); }
+    PaintPacer::Clock PaintClock() const { return pacer_.GetClock(); }
+    // A frame has passed since the last paint: a text shown now is painted now.
+    bool FrameDue() const { return pacer_.FrameDue(); }
     // Pixel width of the label and of a text in the label's font.
     int Width() const;
     int TextWidth(const std::wstring& text) const;

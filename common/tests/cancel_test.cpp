@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cancel.h"
@@ -14,6 +15,7 @@ class CancelPoll : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = CurrentCancelPlatform();
+        ForgetEscapePolls();
         CancelPlatform& p = CurrentCancelPlatform();
         p.activeForm = [this] { return activeForm; };
         p.foregroundWindow = [this] { return foreground; };
@@ -24,6 +26,7 @@ protected:
             keyStates.pop_front();
             return state;
         };
+        p.escapeTyped = [this] { return std::exchange(typed, false); };
         p.processMessages = [this] { events.push_back("messages"); };
         p.beep = [this] { events.push_back("beep"); };
         p.bringToFront = [this] { events.push_back("front"); };
@@ -45,6 +48,7 @@ protected:
     HWND activeForm = form;
     HWND foreground = form;
     std::deque<SHORT> keyStates;
+    bool typed = false;  // an Escape key-down reached the window's queue
     std::deque<Answer> answers;
     int keyReads = 0;
     std::vector<std::string> events;
@@ -98,6 +102,79 @@ TEST_F(CancelPoll, WithoutActiveFormTheKeyIsReadWhateverIsInFront) {
     keyStates = {kDown, 0};
     answers = {Answer::Yes};
     EXPECT_TRUE(UserWantsToCancel(L""));
+}
+
+// Polls once per frame: what happened between two polls, seen by the next one.
+struct BetweenPolls {
+    const char* name;
+    bool inFrontBefore;  // the poll before found the program in front
+    SHORT keyState;      // read by this poll
+    bool typed;          // an Escape key-down came through the window's queue
+    bool asked;
+};
+
+TEST_F(CancelPoll, PressBetweenTwoPollsCountsOnlyWhenMadeInOurWindow) {
+    const BetweenPolls cases[] = {
+        {"tap seen by the key's pressed-since bit", true, kPressedSinceLastRead, false, true},
+        {"tap seen in the window's queue", true, 0, true, true},
+        {"tap seen both ways asks once", true, kPressedSinceLastRead, true, true},
+        {"pressed-since bit after another window was in front", false, kPressedSinceLastRead, false, false},
+        {"key down now after another window was in front", false, kDown, false, true},
+        {"typed into our window after coming back to front", false, 0, true, true},
+        {"nothing", true, 0, false, false},
+    };
+    for (const BetweenPolls& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetEscapePolls();
+        shown.clear();
+        if (!c.inFrontBefore) {
+            foreground = other;
+            EXPECT_FALSE(UserWantsToCancel(L""));
+            foreground = form;
+        }
+        keyStates = {c.keyState, 0};
+        typed = c.typed;
+        answers = {Answer::No};
+        EXPECT_FALSE(UserWantsToCancel(L""));
+        EXPECT_EQ(shown.size(), c.asked ? 1u : 0u);
+        EXPECT_FALSE(typed) << "the press was not taken";
+    }
+}
+
+// Gone to another program and back between two polls: the key's bit may
+// stand for a press made there; a press after the next poll counts again.
+TEST_F(CancelPoll, PressedSinceBitAfterTheProgramLeftTheFrontIsNotCounted) {
+    NoteProgramLeftFront();
+    keyStates = {kPressedSinceLastRead};
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    EXPECT_TRUE(shown.empty());
+    keyStates = {kPressedSinceLastRead, 0};
+    answers = {Answer::Yes};
+    EXPECT_TRUE(UserWantsToCancel(L""));
+}
+
+TEST_F(CancelPoll, PressTypedWhileAnotherWindowIsInFrontIsForgotten) {
+    typed = true;
+    foreground = other;
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    foreground = form;
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(CancelPoll, PressesAnsweredByTheQuestionDoNotAskAgain) {
+    // Escape typed at the question leaves its pressed-since bit and its message behind.
+    SetMessageBoxHandler([this](const MessageBoxArgs& args) {
+        shown.push_back(args);
+        keyStates = {kPressedSinceLastRead};
+        typed = true;
+        return Answer::No;
+    });
+    keyStates = {kPressedSinceLastRead};
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(UserWantsToCancel(L""));
+    EXPECT_EQ(shown.size(), 1u) << "asked again for the press that answered the question";
 }
 
 TEST_F(CancelPoll, ClosedQuestionIsAskedAgainUntilYesOrNo) {

@@ -851,6 +851,76 @@ TEST_F(CopyTreeTest, QuickCopyHintPrecedesTheTextsOfSmallFilesOnly) {
     EXPECT_EQ(job.counters.files, 4);
 }
 
+// The text of a quick copy is built only when the window would paint it now;
+// the latest one left out is shown at the end of the tree. Files a..d, by
+// name, each text carries the count of files copied before it.
+struct FrameCase {
+    const char* name;
+    std::vector<bool> due;             // frameDue's answer for each file
+    std::vector<std::wstring> shown;   // the texts' file counts, in order
+};
+
+TEST_F(CopyTreeTest, QuickTextsAreBuiltOnlyWhenAFrameIsDueAndTheLastIsShown) {
+    const FrameCase cases[] = {
+        {"every frame due", {true, true, true, true}, {L"0", L"1", L"2", L"3"}},
+        {"first only", {true, false, false, false}, {L"0", L"3"}},
+        {"none due", {false, false, false, false}, {L"3"}},
+        {"every other", {true, false, true, false}, {L"0", L"2", L"3"}},
+        {"last due is not shown twice", {true, false, false, true}, {L"0", L"3"}},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveFolderTree(fx.Target());
+        for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt", L"d.txt"}) Put(name, "x");
+        size_t asked = 0;
+        int built = 0;
+        std::vector<std::wstring> shown, names;
+        job = TreeCopyJob();
+        job.devicePath = fx.DevicePath();
+        job.source = &source;
+        job.progress.frameDue = [&] { return asked < c.due.size() && c.due[asked++]; };
+        job.progress.panelWidth = [&] { ++built; return 100000; };
+        job.progress.textWidth = [](const std::wstring& text) { return static_cast<int>(text.size()); };
+        job.status = [&](const std::wstring& text) {
+            shown.push_back(text.substr(0, text.find(L' ')));
+            names.push_back(text.substr(text.rfind(L'\\') + 1));
+        };
+
+        Copy();
+
+        EXPECT_EQ(asked, 4u);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(built, static_cast<int>(c.shown.size())) << "texts built that nobody sees";
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names.back(), L"d.txt");
+        EXPECT_EQ(job.counters.files, 4);
+    }
+}
+
+// Before a prompt the status line shows the file the job has come to.
+TEST_F(CopyTreeTest, TextLeftOutIsShownBeforeAPrompt) {
+    Put(L"a.txt", "a");
+    Put(L"b.txt", "b");
+    Put(L"c.txt", "c");
+    MakeFolder(fx.Target());
+    PutTarget(L"c.txt", "old");
+    std::vector<std::wstring> events;
+    int asked = 0;
+    job.progress.frameDue = [&] { return asked++ == 0; };
+    job.status = [&](const std::wstring& text) { events.push_back(text.substr(text.rfind(L'\\') + 1)); };
+    ScriptedPrompts prompts({Answer::No});
+    SetMessageBoxHandler([&](const MessageBoxArgs& args) {
+        events.push_back(L"prompt");
+        prompts.shown.push_back(args);
+        return Answer::No;
+    });
+
+    Copy();
+
+    EXPECT_EQ(events, (std::vector<std::wstring>{L"a.txt", L"b.txt", L"prompt"}));
+    EXPECT_EQ(job.filesKept, 1);
+}
+
 TEST_F(CopyTreeTest, NoHintWithoutStatusCallback) {
     Put(L"a.txt", "a");
     int hints = 0;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <deque>
 #include <stdexcept>
 
 #include "common/abort.h"
+#include "common/cancel.h"
 #include "resources/resource_ids.h"
 #include "common/text.h"
 #include "shell/command_line.h"
@@ -508,6 +510,56 @@ TEST_F(StatusLineTest, QuickTextsWaitForTheFrameOthersArePaintedAtOnce) {
     form->ShowStatus(L"quick");
     form->ShowStatus(L"large again");
     EXPECT_EQ(OnScreen(), L"large again");
+}
+
+// The queue and the Escape key are looked at once per frame, whatever the
+// texts; a press between two looks is taken by the next one.
+TEST_F(StatusLineTest, MessagesAndEscapeAreLookedAtOncePerFrame) {
+    CancelPlatform saved = CurrentCancelPlatform();
+    struct Restore {
+        CancelPlatform& platform;
+        CancelPlatform saved;
+        ~Restore() {
+            platform = saved;
+            SetMessageBoxHandler(nullptr);
+        }
+    } restore{CurrentCancelPlatform(), saved};
+    ForgetEscapePolls();
+    int looks = 0;
+    std::deque<SHORT> keys;
+    std::vector<std::wstring> asked;
+    CancelPlatform& p = CurrentCancelPlatform();
+    p.activeForm = [&] { return form->Handle(); };
+    p.foregroundWindow = [&] { return form->Handle(); };
+    p.processMessages = [&] { ++looks; };
+    p.escapeKeyState = [&]() -> SHORT {
+        if (keys.empty()) return 0;
+        SHORT state = keys.front();
+        keys.pop_front();
+        return state;
+    };
+    p.escapeTyped = nullptr;
+    p.beep = [] {};
+    p.bringToFront = [] {};
+    SetMessageBoxHandler([&](const MessageBoxArgs& args) {
+        asked.push_back(args.text);
+        return Answer::Yes;
+    });
+
+    form->ShowStatus(L"Trying to create a shadow for: C:\\");
+    EXPECT_EQ(looks, 1);
+    for (int i = 0; i < 5; ++i) QuickFileStatus(L"file " + std::to_wstring(i));
+    form->ShowStatus(L"large file");
+    EXPECT_EQ(OnScreen(), L"large file");  // painted at once all the same
+    EXPECT_EQ(looks, 1);
+
+    keys = {1};  // a tap between two looks: only its pressed-since bit is left
+    QuickFileStatus(L"file 5");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(looks, 1);
+    g_fakeMicroseconds += PaintPacer::kFrameMicroseconds;
+    EXPECT_THROW(QuickFileStatus(L"file 6"), EAbort);
+    EXPECT_EQ(asked, (std::vector<std::wstring>{L"Do you want to cancel?"}));
 }
 
 TEST_F(StatusLineTest, WaitingTextIsPaintedWhenNoNewerTextComes) {
