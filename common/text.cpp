@@ -41,3 +41,12 @@ std::wstring ErrorCodeText(unsigned long code) {
     if (!description.empty()) text += L" (" + description + L")";
     return text;
 }
+
+wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view start) {
+    if (text.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (AsciiUpper(text[i]) != AsciiUpper(start[i])) return false;
+    return true;
+}

@@ -8,6 +8,11 @@ std::string WideToAnsi(std::wstring_view text);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
+// The ASCII letters a-z upper-cased; every other character as it is.
+wchar_t AsciiUpper(wchar_t c);
+// Whether text starts with start, ASCII letters compared regardless of case.
+bool StartsWithAsciiNoCase(std::wstring_view text, std::wstring_view start);
+
 // A system error code with the system's description beside it:
 // "112 (There is not enough space on the disk.)"; the code alone when the
 // system has no text for it.

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include "common/text.h"
 #include "win32/handles.h"
 
 namespace {
@@ -66,23 +67,15 @@ DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, Co
     return error;
 }
 
-wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-bool StartsWithAsciiNoCase(const wchar_t* text, const wchar_t* start) {
-    for (; *start; ++text, ++start)
-        if (AsciiLower(*text) != AsciiLower(*start)) return false;
-    return true;
-}
-
 // "~vantorel" + 8 hex digits + ".tmp", in any case: the names CopyToTemporary gives.
 bool IsOurTemporaryName(const std::wstring& name) {
     const size_t prefix = ARRAYSIZE(kTemporaryPrefix) - 1;
-    if (name.size() != prefix + 8 + 4 || !StartsWithAsciiNoCase(name.c_str(), kTemporaryPrefix)) return false;
+    if (name.size() != prefix + 8 + 4 || !StartsWithAsciiNoCase(name, kTemporaryPrefix)) return false;
     for (size_t i = prefix; i < prefix + 8; ++i) {
-        const wchar_t c = AsciiLower(name[i]);
-        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+        const wchar_t c = AsciiUpper(name[i]);
+        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) return false;
     }
-    return StartsWithAsciiNoCase(name.c_str() + prefix + 8, L".tmp");
+    return StartsWithAsciiNoCase(std::wstring_view(name).substr(prefix + 8), L".tmp");
 }
 
 struct CopyThreadWork {

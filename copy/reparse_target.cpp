@@ -1,5 +1,7 @@
 #include "copy/reparse_target.h"
 
+#include "common/text.h"
+
 namespace {
 
 // The documented layout: tag (4 bytes), data length (2), reserved (2), then
@@ -17,13 +19,9 @@ uint32_t ReadUInt(const std::vector<uint8_t>& data, size_t at, size_t bytes) {
     return value;
 }
 
-wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
+// Whether text has prefix at position at, ASCII letters regardless of case.
 bool StartsWithIgnoringCase(const std::wstring& text, size_t at, const std::wstring& prefix) {
-    if (text.size() < at + prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (AsciiUpper(text[at + i]) != AsciiUpper(prefix[i])) return false;
-    return true;
+    return at <= text.size() && StartsWithAsciiNoCase(std::wstring_view(text).substr(at), prefix);
 }
 
 // "\x\y\" -> "\x\y", "" -> "\"; null when a "." or ".." part would make the

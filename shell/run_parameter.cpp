@@ -1,12 +1,11 @@
 #include "shell/run_parameter.h"
 
+#include "common/text.h"
 #include "shell/command_line.h"
 
 TRunParameter* RunParameter = nullptr;
 
 namespace {
-
-wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
 // Deletes the first piece (up to and including the delimiter) from text.
 void DropPiece(std::wstring& text, wchar_t delimiter) {
@@ -50,7 +49,7 @@ TRunParameter::TRunParameter(const std::vector<std::wstring>& parameters, bool c
     Parse(parameters, maxEntries);
 }
 
-wchar_t TRunParameter::Fold(wchar_t letter) const { return CaseFold_ ? UpperAscii(letter) : letter; }
+wchar_t TRunParameter::Fold(wchar_t letter) const { return CaseFold_ ? AsciiUpper(letter) : letter; }
 
 void TRunParameter::Parse(const std::vector<std::wstring>& parameters, int maxEntries) {
     if (maxEntries > kSlots) maxEntries = kSlots;
@@ -96,7 +95,7 @@ bool TRunParameter::SwitchFlag(wchar_t letter, bool defaultValue) const {
     if (!HasSwitch(letter)) return defaultValue;
     std::wstring value = SwitchValue(letter);
     if (value.empty()) return true;
-    switch (UpperAscii(value[0])) {
+    switch (AsciiUpper(value[0])) {
         case L'-': case L'0': case L'F': case L'N': return false;
         default: return true;
     }

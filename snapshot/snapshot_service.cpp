@@ -264,8 +264,7 @@ bool SnapshotRelease(const std::string& snapshotId) {
 
 ShadowCopy CreateShadow(const std::wstring& sourcePath, const StatusCallback& status) {
     if (sourcePath.size() < 2) return {};
-    wchar_t letter = sourcePath[0];
-    if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - L'a' + L'A');
+    const wchar_t letter = AsciiUpper(sourcePath[0]);
     if (letter < L'A' || letter > L'Z') return {};
     if (!DriveIsReady(letter)) return {};
 

@@ -3,6 +3,7 @@
 #include <vsserror.h>
 #include <cstdio>
 
+#include "common/text.h"
 #include "snaptools/hresult_text.h"
 
 namespace {
@@ -55,8 +56,7 @@ bool SetUp(ShadowService& service, ShadowFailure* failure) {
 
 bool VolumeRootFromText(std::wstring_view text, std::wstring* root) {
     if (text.size() != 2 && !(text.size() == 3 && text[2] == L'\\')) return false;
-    wchar_t letter = text[0];
-    if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - L'a' + L'A');
+    const wchar_t letter = AsciiUpper(text[0]);
     if (letter < L'A' || letter > L'Z' || text[1] != L':') return false;
     *root = std::wstring(1, letter) + L":\\";
     return true;

@@ -22,3 +22,16 @@ TEST(ErrorCodeText, GivesTheSystemsWordsBesideTheCode) {
     // A code the system has no words for stands alone.
     EXPECT_EQ(ErrorCodeText(0x0EADBEEF), L"246267631");
 }
+
+TEST(AsciiCase, OnlyAsciiLettersFoldAndPrefixesCompareRegardlessOfCase) {
+    EXPECT_EQ(AsciiUpper(L'a'), L'A');
+    EXPECT_EQ(AsciiUpper(L'z'), L'Z');
+    EXPECT_EQ(AsciiUpper(L'Q'), L'Q');
+    EXPECT_EQ(AsciiUpper(L'{'), L'{');
+    EXPECT_EQ(AsciiUpper(L'\x00E4'), L'\x00E4');  // ä stays
+    EXPECT_TRUE(StartsWithAsciiNoCase(L"volume{ab}", L"Volume{"));
+    EXPECT_TRUE(StartsWithAsciiNoCase(L"~VANTOREL1234", L"~vantorel"));
+    EXPECT_TRUE(StartsWithAsciiNoCase(L"abc", L""));
+    EXPECT_FALSE(StartsWithAsciiNoCase(L"Vol", L"Volume{"));
+    EXPECT_FALSE(StartsWithAsciiNoCase(L"\x00C4bc", L"\x00E4" L"bc"));
+}
