@@ -154,6 +154,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     job.shownTargetRoot = inputs.targetFolder;
 
     std::exception_ptr failure;
+    bool cancelled = false;
     bool copied = false;
     host.SetBusyCursor(true);
     try {
@@ -167,6 +168,9 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
             KeepOutOfTarget(job, source, target);
             CopyTree(job, source, target, inputs.ignoreErrors || inputs.unattended);
         }
+    } catch (const EAbort&) {
+        cancelled = true;
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -195,15 +199,6 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     result->counters = job.counters;
     result->filesFailed = job.filesFailed;
     result->filesKept = job.filesKept;
-    bool cancelled = false;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const EAbort&) {
-            cancelled = true;
-        } catch (...) {
-        }
-    }
     if (!released) result->exit = JobExit::kNotReleased;
     else if (cancelled) result->exit = JobExit::kCancelled;
     else if (!copied) result->exit = JobExit::kNothingCopied;
