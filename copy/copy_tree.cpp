@@ -85,15 +85,23 @@ struct SnapshotPlace {
     std::wstring belowRoot;
 };
 
-void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
+// What the descent shares besides the job: the thread that copies large
+// files, started with the first of them and ended with the tree.
+struct Descent {
+    TreeCopyJob& job;
+    WorkerThread largeCopies;
+};
+
+void CopyFolderTree(Descent& descent, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
                     const std::wstring& targetFolder, bool ignoreErrors);
 
 // One level of the descent: the folders of one CopyTree call.
 class FolderCopy {
 public:
-    FolderCopy(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
+    FolderCopy(Descent& descent, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
                const std::wstring& targetFolder, bool ignoreErrors, bool targetIsNew)
-        : job_(job),
+        : descent_(descent),
+          job_(descent.job),
           source_(WithTrailingBackslash(sourceFolder)),
           snapshot_(WithTrailingBackslash(snapshot.folder)),
           belowRoot_(snapshot.belowRoot),
@@ -129,7 +137,7 @@ private:
         if (HoldsEarlierOutput(next)) return;
         if (job_.parseJunctions && !FirstVisit(next.folder)) return;
         ++job_.counters.dirs;
-        CopyFolderTree(job_, source_ + entry.name, next, target_ + entry.name, ignoreErrors_);
+        CopyFolderTree(descent_, source_ + entry.name, next, target_ + entry.name, ignoreErrors_);
     }
 
     // Inside a shadow copy the system resolves an absolute link target
@@ -261,7 +269,7 @@ private:
         }
         std::function<void()> windDown;
         if (job_.closingStatus) windDown = [&] { job_.closingStatus(L"Cancelling..."); };
-        return CopyOnOwnThread(copy, frame, windDown);
+        return CopyOnOwnThread(descent_.largeCopies, copy, frame, windDown);
     }
 
     void Kept(const std::wstring& name, const wchar_t* why) {
@@ -299,6 +307,7 @@ private:
         }
     }
 
+    Descent& descent_;
     TreeCopyJob& job_;
     const std::wstring source_;    // as the user knows it, with a trailing backslash
     const std::wstring snapshot_;  // the same folder read through the snapshot
@@ -309,12 +318,12 @@ private:
     bool swept_ = targetIsNew_;  // leftovers of a killed run removed (a new folder has none)
 };
 
-void CopyFolderTree(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
+void CopyFolderTree(Descent& descent, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
                     const std::wstring& targetFolder, bool ignoreErrors) {
     // First of all, so that every folder the descent reaches exists in the
     // target, even when nothing in it can be listed or copied.
     const bool targetIsNew = CreateFolderChain(targetFolder);
-    FolderCopy(job, sourceFolder, snapshot, targetFolder, ignoreErrors, targetIsNew).Run();
+    FolderCopy(descent, sourceFolder, snapshot, targetFolder, ignoreErrors, targetIsNew).Run();
 }
 
 bool HasDriveLetter(const std::wstring& path) { return path.size() >= 2 && path[1] == L':'; }
@@ -344,7 +353,8 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
         if (identity) job.enteredFolders.insert(*identity);
     }
     job.unshown.waiting = false;
-    CopyFolderTree(job, sourceFolder, top, targetFolder, ignoreErrors);
+    Descent descent{job};
+    CopyFolderTree(descent, sourceFolder, top, targetFolder, ignoreErrors);
     // The last file's text is on screen when the tree is done.
     ShowUnshownProgress(job);
 }

@@ -1,7 +1,5 @@
 #include "copy/file_ops.h"
 
-#include <process.h>
-
 #include "common/text.h"
 #include "win32/handles.h"
 
@@ -9,7 +7,6 @@ namespace {
 
 constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
 constexpr wchar_t kTemporaryPrefix[] = L"~vantorel";  // then 8 hex digits and ".tmp"
-constexpr DWORD kFrameMs = 16;
 
 CopyFileFunction g_copyFile = CopyFileExW;
 
@@ -76,24 +73,6 @@ bool IsOurTemporaryName(const std::wstring& name) {
         if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) return false;
     }
     return StartsWithAsciiNoCase(std::wstring_view(name).substr(prefix + 8), L".tmp");
-}
-
-struct CopyThreadWork {
-    const std::function<DWORD(CopyControl*)>* copy = nullptr;
-    CopyControl control;
-    DWORD error = 0;
-    std::exception_ptr failure;
-};
-
-// Nothing may unwind out of a thread: a failure is kept for the waiting thread.
-unsigned __stdcall CopyThreadMain(void* data) {
-    auto* work = static_cast<CopyThreadWork*>(data);
-    try {
-        work->error = (*work->copy)(&work->control);
-    } catch (...) {
-        work->failure = std::current_exception();
-    }
-    return 0;
 }
 
 }  // namespace
@@ -166,38 +145,30 @@ void RemoveLeftoverTemporaries(const std::wstring& folder) {
     } while (FindNextFileW(find.Get(), &data));
 }
 
-OwnThreadCopy CopyOnOwnThread(const std::function<DWORD(CopyControl*)>& copy,
+OwnThreadCopy CopyOnOwnThread(WorkerThread& worker, const std::function<DWORD(CopyControl*)>& copy,
                               const std::function<void(int64_t copied)>& frame,
                               const std::function<void()>& windDown) {
     OwnThreadCopy result;
-    CopyThreadWork work;
-    work.copy = &copy;
-    UniqueKernelHandle thread(
-        reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CopyThreadMain, &work, 0, nullptr)));
-    if (!thread) {
-        // No thread to be had: copy here, with the window waiting.
-        CopyThreadMain(&work);
-    } else {
-        // `work` lives on this stack: nothing may leave this loop before the thread has ended.
-        bool stopping = false;
-        for (;;) {
-            const bool calling = stopping ? static_cast<bool>(windDown) : static_cast<bool>(frame);
-            if (WaitForSingleObject(thread.Get(), calling ? kFrameMs : INFINITE) != WAIT_TIMEOUT) break;
-            try {
-                if (stopping) {
-                    windDown();
-                } else {
-                    frame(work.control.Transferred());
-                }
-            } catch (...) {
-                if (!result.stopped) result.stopped = std::current_exception();
-                stopping = true;
-                work.control.Cancel();
+    CopyControl control;
+    bool stopping = false;
+    auto eachFrame = [&] {
+        try {
+            if (stopping) {
+                if (windDown) windDown();
+            } else if (frame) {
+                frame(control.Transferred());
             }
+        } catch (...) {
+            if (!result.stopped) result.stopped = std::current_exception();
+            stopping = true;
+            control.Cancel();
         }
+    };
+    try {
+        worker.Run([&] { result.error = copy(&control); }, eachFrame);
+    } catch (...) {
+        if (!result.stopped) result.stopped = std::current_exception();
     }
-    result.error = work.error;
-    if (work.failure && !result.stopped) result.stopped = work.failure;
     return result;
 }
 

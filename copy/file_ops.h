@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "win32/worker_thread.h"
+
 // Creates the folder and every missing parent; folders that exist are fine.
 // True when the folder itself was made now, so it is empty. A folder that
 // could not be made is not reported: copies into it fail on their own.
@@ -56,7 +58,7 @@ bool IsExistsError(DWORD error);
 // (a killed program): files named ~vantorelXXXXXXXX.tmp. One listing.
 void RemoveLeftoverTemporaries(const std::wstring& folder);
 
-// Runs copy on a thread of its own, so the calling (window) thread stays
+// Runs copy on the worker thread, so the calling (window) thread stays
 // free. Meanwhile `frame` is called on the calling thread about once per
 // screen frame with the bytes copied so far (empty: just wait). When frame
 // throws, the copy is told to stop, `windDown` is called per frame until it
@@ -67,7 +69,7 @@ struct OwnThreadCopy {
     DWORD error = 0;
     std::exception_ptr stopped;  // from frame, or from copy itself
 };
-OwnThreadCopy CopyOnOwnThread(const std::function<DWORD(CopyControl*)>& copy,
+OwnThreadCopy CopyOnOwnThread(WorkerThread& worker, const std::function<DWORD(CopyControl*)>& copy,
                               const std::function<void(int64_t copied)>& frame,
                               const std::function<void()>& windDown);
 

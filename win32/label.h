@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "common/screen_frame.h"
 #include "win32/handles.h"
 
 // When a text that changes for every file of a job reaches the screen.
@@ -14,7 +15,7 @@
 class PaintPacer {
 public:
     using Clock = uint64_t (*)();  // a steady clock in microseconds
-    static constexpr uint64_t kFrameMicroseconds = 16000;
+    static constexpr uint64_t kFrameMicroseconds = uint64_t{kScreenFrameMilliseconds} * 1000;
 
     explicit PaintPacer(Clock clock = SteadyMicroseconds) : clock_(clock) {}
 

@@ -543,13 +543,13 @@ struct CopySeam {
     enum class Mode { Real, DiskFullHalfway, WaitForCancel };
     static inline Mode mode = Mode::Real;
     static inline std::vector<std::wstring> targets;  // every destination, in order
-    static inline DWORD copyThread = 0;
+    static inline std::set<DWORD> copyThreads;
     static inline bool sawCancel = false;
 
     explicit CopySeam(Mode m) {
         mode = m;
         targets.clear();
-        copyThread = 0;
+        copyThreads.clear();
         sawCancel = false;
         SetCopyFileFunction(Copy);
     }
@@ -558,7 +558,7 @@ struct CopySeam {
     static BOOL WINAPI Copy(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data, LPBOOL cancel,
                             DWORD flags) {
         targets.push_back(target);
-        copyThread = GetCurrentThreadId();
+        copyThreads.insert(GetCurrentThreadId());
         if (mode == Mode::Real) return CopyFileExW(source, target, progress, data, cancel, flags);
         const std::string content = ReadFileText(source);
         UniqueFileHandle file(CreateFileW(target, GENERIC_WRITE, 0, nullptr,
@@ -738,7 +738,8 @@ TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
     EXPECT_THROW(Copy(), EAbort);
 
     EXPECT_TRUE(CopySeam::sawCancel);
-    EXPECT_NE(CopySeam::copyThread, GetCurrentThreadId());
+    EXPECT_EQ(CopySeam::copyThreads.size(), 1u);
+    EXPECT_FALSE(CopySeam::copyThreads.count(GetCurrentThreadId()));
     EXPECT_EQ(statusThreads, std::set<DWORD>{GetCurrentThreadId()});
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts.back().substr(0, texts.back().find(L"   Copying")),
@@ -757,6 +758,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeCopyCancel,
                                          CancelCase{"Replacement", OldTarget::Writable},
                                          CancelCase{"ReadOnlyReplacement", OldTarget::ReadOnly}),
                          [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// Starting a thread costs about as much as copying a few megabytes: the
+// large files of one tree share one copy thread; small ones stay here.
+TEST_F(CopyTreeTest, LargeFilesOfOneTreeShareOneCopyThread) {
+    const std::string large(static_cast<size_t>(kOwnThreadFromBytes), 'L');
+    Put(L"one.bin", large);
+    Put(L"small.txt", "s");
+    MakeFolder(fx.Source(L"sub"));
+    Put(L"sub\\two.bin", large);
+    Put(L"sub\\three.bin", large);
+    CopySeam seam(CopySeam::Mode::Real);
+
+    Copy();
+
+    EXPECT_EQ(job.counters.files, 4);
+    EXPECT_EQ(ReadFileText(fx.Target(L"sub\\three.bin")), large);
+    // This thread for the small file, one other for all three large ones.
+    EXPECT_EQ(CopySeam::copyThreads.size(), 2u);
+    EXPECT_TRUE(CopySeam::copyThreads.count(GetCurrentThreadId()));
+}
 
 // ---- Long paths ----------------------------------------------------------
 
