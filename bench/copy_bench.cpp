@@ -32,14 +32,13 @@
 
 #include "common/abort.h"
 #include "common/cancel.h"
-#include "common/status_line.h"
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
-#include "shell/status_view.h"
+#include "shell/status_line.h"
 #include "win32/file_tree.h"
 #include "win32/handles.h"
-#include "win32/label.h"
 #include "win32/message_loop.h"
+#include "win32/status_panel.h"
 
 namespace {
 
@@ -142,8 +141,7 @@ void BareCopy(const std::wstring& source, const std::wstring& target, int64_t& f
 }
 
 // A main window with a status panel, as the program shows it: the same
-// label, the same view of it (StatusPanelView) and the same status line
-// code (StatusLine) as the main window's ShowStatus.
+// panel and the same status line as the main window.
 class StatusWindow {
 public:
     StatusWindow() {
@@ -156,7 +154,7 @@ public:
         RegisterClassW(&windowClass);
         window_ = CreateWindowW(L"VantorelCopyBench", L"Copy benchmark", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50,
                                 50, 640, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        panel_ = Label(window_, LabelArgs{1, L"", false, true});
+        panel_ = StatusPanel(window_, 1);
         MoveWindow(panel_.Handle(), 0, 140, 600, 18, TRUE);
         ShowWindow(window_, SW_SHOWNORMAL);
         SetForegroundWindow(window_);
@@ -168,26 +166,15 @@ public:
         DestroyWindow(window_);
     }
 
-    ProgressView View() { return StatusPanelView(panel_); }
-    // Every text built and painted at once, as before the paced status line.
-    ProgressView ViewPaintingAll() {
-        ProgressView view = View();
-        view.quickCopyNext = nullptr;
-        view.frameDue = nullptr;
-        return view;
-    }
-
-    Label& Panel() { return panel_; }
+    StatusPanel& Panel() { return panel_; }
+    StatusLine& Status() { return statusLine_; }
     HWND Handle() const { return window_; }
-
-    // The main window's ShowStatus: show, and once a frame messages and Escape.
-    void Show(const std::wstring& text) { statusLine_.Show(text, true, closeRequested_); }
 
 private:
     HWND window_ = nullptr;
-    Label panel_;
-    StatusLine statusLine_{panel_};
+    StatusPanel panel_;
     bool closeRequested_ = false;
+    StatusLine statusLine_{panel_, closeRequested_};
 };
 
 double TimeOnce(const std::function<void()>& copy, const std::wstring& target) {
@@ -285,7 +272,7 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     // The drive itself stands in for its snapshot.
     const std::wstring shown = source.substr(4);  // "C:\...", as the user knows it
     const std::wstring device = source.substr(0, 6);  // "\\?\C:"
-    auto treeCopy = [&](StatusCallback status, bool paced = true, int64_t temporaryFrom = kTemporaryFromBytes,
+    auto treeCopy = [&](CopyProgress* progress, int64_t temporaryFrom = kTemporaryFromBytes,
                         int64_t ownThreadFrom = kOwnThreadFromBytes) {
         TreeCopyJob job;
         job.temporaryFromBytes = temporaryFrom;
@@ -293,8 +280,7 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
         job.devicePath = device;
         job.overwriteAnswer = Answer::YesToAll;
         job.readOnlyAnswer = Answer::YesToAll;
-        job.status = std::move(status);
-        if (job.status) job.progress = paced ? window.View() : window.ViewPaintingAll();
+        job.progress = progress;
         CopyTree(job, shown, target, true);
         return job.counters.files;
     };
@@ -307,20 +293,18 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     std::vector<Way> ways;
     TreeFigures figures;
     ways.push_back({"bare listing + CopyFileW", [&] { figures.files = 0; BareCopy(source, target, figures.files); }});
-    ways.push_back({"CopyTree, full progress", [&] { treeCopy([&](const std::wstring& t) { window.Show(t); }); }});
+    ways.push_back({"CopyTree, full progress", [&] { treeCopy(&window.Status()); }});
     ways.push_back({"xcopy /E /I /Q /Y", [&] { XCopy(source, target); },
                     [&] { figures.xcopyFiles = CountFiles(target); }});
     if (settings.breakdown) {
-        ways.push_back({"CopyTree, no status", [&] { treeCopy({}); }});
-        ways.push_back({"  every file via temp name", [&] { treeCopy({}, true, 0); }});
-        ways.push_back({"full, every text built+painted", [&] {
-            treeCopy([&](const std::wstring& t) { window.Show(t); }, false);
-        }});
+        ways.push_back({"CopyTree, no status", [&] { treeCopy(nullptr); }});
+        ways.push_back({"  every file via temp name", [&] { treeCopy(nullptr, 0); }});
         ways.push_back({"full, every file on this thread", [&] {
-            treeCopy([&](const std::wstring& t) { window.Show(t); }, true, kTemporaryFromBytes, INT64_MAX);
+            treeCopy(&window.Status(), kTemporaryFromBytes, INT64_MAX);
         }});
     }
 
+    const double sectionStart = Now();
     TimeOnce(ways[0].copy, target);  // warm the caches once
     // Each round runs every way, starting one further along: no way always
     // comes first after the tree was written or last before the next round.
@@ -336,8 +320,8 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     figures.xcopy = Median(ways[2].seconds);
     figures.peakMegabytes = PeakWorkingSetMegabytes();
 
-    std::printf("%s (%lld files, %d rounds, rotating order)\n", title, static_cast<long long>(figures.files),
-                settings.rounds);
+    std::printf("%s (%lld files, %d rounds, rotating order; %.0f s in all)\n", title,
+                static_cast<long long>(figures.files), settings.rounds, Now() - sectionStart);
     std::printf("  %-32s %9s %9s %8s %8s\n", "", "median s", "min s", "med/bare", "min/bare");
     for (const Way& way : ways)
         std::printf("  %-32s %9.3f %9.3f %7.3fx %7.3fx\n", way.name, Median(way.seconds), Minimum(way.seconds),
@@ -353,7 +337,8 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
 // The progress path's steps alone, without copying, in microseconds per call.
 void MeasureSteps(StatusWindow& window) {
     const int calls = 5000;
-    const ProgressView view = window.View();
+    StatusPanel& panel = window.Panel();
+    const TextWidthFunction measure = [&panel](const std::wstring& text) { return panel.TextWidth(text); };
     CopyCounters counters{1234, 56, 7890123};
     const std::wstring path = L"C:\\Users\\someone\\Documents\\Projects\\2012\\reports\\document number 1234.txt";
     auto perCall = [&](const char* name, const std::function<void(int)>& step) {
@@ -363,28 +348,35 @@ void MeasureSteps(StatusWindow& window) {
     };
     std::printf("progress steps, per call\n");
     std::wstring text;
-    perCall("progress text, no measuring", [&](int i) { counters.files = i; text = BuildProgressText(counters, path, {}); });
-    perCall("progress text, measured", [&](int i) { counters.files = i; text = BuildProgressText(counters, path, view); });
-    perCall("text width (one measurement)", [&](int) { view.textWidth(path); });
-    HWND panel = window.Panel().Handle();
+    perCall("progress text, no measuring", [&](int i) {
+        counters.files = i;
+        text = ProgressText(counters, path, nullptr, 0);
+    });
+    perCall("progress text, measured", [&](int i) {
+        counters.files = i;
+        text = ProgressText(counters, path, measure, panel.Width());
+    });
+    perCall("text width (one measurement)", [&](int) { measure(path); });
     perCall("window text stored (no paint)", [&](int i) {
         const std::wstring t = path + std::to_wstring(i);
-        DefWindowProcW(panel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        DefWindowProcW(panel.Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
     });
-    perCall("SetWindowTextW on the static", [&](int i) { SetWindowTextW(panel, (path + std::to_wstring(i)).c_str()); });
-    perCall("text set + painted at once", [&](int i) { window.Panel().ShowText(path + std::to_wstring(i)); });
-    perCall("text set, paced", [&](int i) {
-        window.Panel().LetNextTextWait();
-        window.Panel().ShowText(path + std::to_wstring(i));
-    });
+    perCall("SetWindowTextW on the static",
+            [&](int i) { SetWindowTextW(panel.Handle(), (path + std::to_wstring(i)).c_str()); });
+    perCall("text set + painted at once", [&](int i) { panel.ShowText(path + std::to_wstring(i)); });
     perCall("Escape key polled (GetAsyncKeyState)", [&](int) { GetAsyncKeyState(VK_ESCAPE); });
     perCall("UserWantsToCancel", [&](int) { UserWantsToCancel(L""); });
     perCall("queue status asked", [&](int) { GetQueueStatus(QS_ALLINPUT); });
     perCall("pending messages processed", [&](int) { ProcessPendingMessages(); });
-    perCall("ShowStatus, painted each", [&](int i) { window.Show(path + std::to_wstring(i)); });
-    perCall("ShowStatus, paced", [&](int i) {
-        window.Panel().LetNextTextWait();
-        window.Show(path + std::to_wstring(i));
+    const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
+    const std::wstring name = path.substr(folder.size());
+    perCall("status line, a large file's text", [&](int i) {
+        counters.files = i;
+        window.Status().FileStarting(counters, folder, name, kQuickCopyBytes);
+    });
+    perCall("status line, a quick copy's text", [&](int i) {
+        counters.files = i;
+        window.Status().FileStarting(counters, folder, name, 1);
     });
 }
 
@@ -433,8 +425,7 @@ void MeasureAnswers(const std::wstring& source, const std::wstring& target, Stat
         job.devicePath = source.substr(0, 6);
         job.overwriteAnswer = Answer::YesToAll;
         job.ownThreadFromBytes = ownThreadFrom;
-        job.status = [&](const std::wstring& t) { window.Show(t); };
-        job.progress = window.View();
+        job.progress = &window.Status();
         AnswerWatch watch(window.Handle());
         const double start = Now();
         CopyTree(job, shown, target, true);

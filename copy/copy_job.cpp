@@ -111,11 +111,11 @@ std::wstring NotCopiedText(int64_t failed, int64_t kept) {
 void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* result) {
     *result = {};
     const std::wstring source = WithTrailingBackslash(inputs.sourceFolder);
-    StatusCallback status = [&host](const std::wstring& text) { host.ShowStatus(text); };
+    CopyProgress& progress = host.Progress();
 
     ShadowCopy shadow;
     try {
-        shadow = CreateShadow(source, status);
+        shadow = CreateShadow(source, [&progress](const std::wstring& text) { progress.Step(text); });
     } catch (const EAbort&) {
         result->exit = JobExit::kCancelled;
         throw;
@@ -145,9 +145,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     const Answer noOne = inputs.unattended ? Answer::NoToAll : Answer::Ok;
     job.overwriteAnswer = inputs.overwrite ? Answer::YesToAll : noOne;
     job.readOnlyAnswer = inputs.overwriteReadOnly ? Answer::YesToAll : noOne;
-    job.status = status;
-    job.closingStatus = [&host](const std::wstring& text) { host.ShowClosingStatus(text); };
-    job.progress = host.Progress();
+    job.progress = &progress;
     if (inputs.log) job.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
     const std::wstring target = LongPathTarget(inputs.targetFolder);
     job.targetRoot = target;
@@ -177,7 +175,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
 
     // The closing steps run to their end whatever happened: the shadow copy
     // must not outlive the job.
-    host.ShowClosingStatus(L"Releasing shadow");
+    progress.ClosingStep(L"Releasing shadow");
     bool released = false;
     try {
         released = SnapshotRelease(shadow.snapshotId);
@@ -206,7 +204,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     else if (job.filesFailed > 0) result->exit = JobExit::kSomeNotCopied;
 
     if (!inputs.unattended) ShowReport(boxText, !released || !notCopied.empty(), host);
-    host.ShowClosingStatus(report);
+    progress.ClosingStep(report);
     host.SetBusyCursor(false);
 
     if (failure) std::rethrow_exception(failure);

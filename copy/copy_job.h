@@ -44,12 +44,8 @@ struct CopyJobResult {
 class CopyJobHost {
 public:
     virtual ~CopyJobHost() = default;
-    // Shows a status text and lets the window handle its messages; throws
-    // EAbort when the user cancels.
-    virtual void ShowStatus(const std::wstring& text) = 0;
-    // The same for the closing steps, which always run to their end: no cancelling.
-    virtual void ShowClosingStatus(const std::wstring& text) = 0;
-    virtual ProgressView Progress() = 0;
+    // Where the job's steps and files are shown; the user cancels there.
+    virtual CopyProgress& Progress() = 0;
     virtual bool BatchMode() const = 0;
     virtual void SetBusyCursor(bool busy) = 0;
     // Asks the window to close once the job has ended (batch report accepted).

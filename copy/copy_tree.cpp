@@ -3,7 +3,6 @@
 #include <unordered_set>
 
 #include "common/abort.h"
-#include "common/progress_text.h"
 #include "common/text.h"
 #include "copy/file_ops.h"
 #include "copy/target_location.h"
@@ -60,12 +59,9 @@ MessageBoxArgs OverwritePrompt(const std::wstring& text) {
     return args;
 }
 
-// The text of the latest quick copy, left out while its frame lasted: before
-// a prompt and at the end of the tree the status line shows where the job is.
-void ShowUnshownProgress(TreeCopyJob& job) {
-    if (!job.unshown.waiting) return;
-    job.unshown.waiting = false;
-    if (job.status) job.status(BuildProgressText(job.unshown.counters, job.unshown.path, job.progress));
+// Before a question the status line shows where the job is.
+void CatchUp(TreeCopyJob& job) {
+    if (job.progress) job.progress->CatchUp();
 }
 
 // Shows an overwrite prompt and remembers its answer for the job.
@@ -181,20 +177,7 @@ private:
         bool exists = IsFileAttributes(attributes);
         if (exists && !MayReplace(entry.name, targetFile, attributes)) return;
 
-        if (job_.status) {
-            const bool quick = entry.size < kQuickCopyBytes;
-            if (quick && job_.progress.frameDue && !job_.progress.frameDue()) {
-                // Nobody would see this text: keep what builds it (no allocation
-                // once the path's buffer has grown).
-                job_.unshown.waiting = true;
-                job_.unshown.counters = job_.counters;
-                job_.unshown.path.assign(source_).append(entry.name);
-            } else {
-                job_.unshown.waiting = false;
-                if (quick && job_.progress.quickCopyNext) job_.progress.quickCopyNext();
-                job_.status(BuildProgressText(job_.counters, source_ + entry.name, job_.progress));
-            }
-        }
+        if (job_.progress) job_.progress->FileStarting(job_.counters, source_, entry.name, entry.size);
         if (!swept_) {
             // Once per folder the job writes into: what a killed run left.
             RemoveLeftoverTemporaries(target_);
@@ -260,15 +243,15 @@ private:
         };
         if (entry.size < job_.ownThreadFromBytes) return {copy(nullptr), nullptr};
         std::function<void(int64_t)> frame;
-        if (job_.status) {
-            frame = [&](int64_t copiedBytes) {
-                CopyCounters shown = job_.counters;
-                shown.bytes += copiedBytes;
-                job_.status(BuildProgressText(shown, source_ + entry.name, job_.progress));
-            };
-        }
         std::function<void()> windDown;
-        if (job_.closingStatus) windDown = [&] { job_.closingStatus(L"Cancelling..."); };
+        if (job_.progress) {
+            frame = [&](int64_t copiedBytes) {
+                CopyCounters sofar = job_.counters;
+                sofar.bytes += copiedBytes;
+                job_.progress->FileCopying(sofar, source_, entry.name);
+            };
+            windDown = [&] { job_.progress->ClosingStep(L"Cancelling..."); };
+        }
         return CopyOnOwnThread(descent_.largeCopies, copy, frame, windDown);
     }
 
@@ -279,20 +262,20 @@ private:
 
     Answer AskOverwrite(const std::wstring& name) {
         if (job_.overwriteAnswer == Answer::NoToAll) return Answer::NoToAll;
-        ShowUnshownProgress(job_);
+        CatchUp(job_);
         return AskAndRemember(L"Do you want to overwrite:\r   " + ShownPath(job_, target_) + name, job_.overwriteAnswer);
     }
 
     Answer AskOverwriteReadOnly(const std::wstring& name) {
         if (job_.readOnlyAnswer == Answer::NoToAll || job_.readOnlyAnswer == Answer::YesToAll)
             return job_.readOnlyAnswer;
-        ShowUnshownProgress(job_);
+        CatchUp(job_);
         return AskAndRemember(L"Do you want to overwrite READ-ONLY file:\r   " + ShownPath(job_, target_) + name,
                               job_.readOnlyAnswer);
     }
 
     void AskAfterCopyError(const std::wstring& name, DWORD error) {
-        ShowUnshownProgress(job_);
+        CatchUp(job_);
         MessageBoxArgs args;
         args.kind = MessageKind::Error;
         args.text = L"Could not copy\r" + source_ + name + L"\r   =>\r" + ShownPath(job_, target_) + name +
@@ -352,23 +335,13 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
         auto identity = job.source->Identify(top.folder);
         if (identity) job.enteredFolders.insert(*identity);
     }
-    job.unshown.waiting = false;
     Descent descent{job};
     CopyFolderTree(descent, sourceFolder, top, targetFolder, ignoreErrors);
     // The last file's text is on screen when the tree is done.
-    ShowUnshownProgress(job);
+    CatchUp(job);
 }
 
 std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder) {
     const std::wstring source = WithTrailingBackslash(sourceFolder);
     return WithTrailingBackslash(devicePath + (source.size() > 2 ? source.substr(2) : std::wstring(L"\\")));
-}
-
-std::wstring BuildProgressText(const CopyCounters& counters, const std::wstring& sourcePath,
-                               const ProgressView& view) {
-    std::wstring prefix = std::to_wstring(counters.files) + L" files, " + std::to_wstring(counters.dirs) +
-                          L" dirs, " + FormatByteSize(5, static_cast<double>(counters.bytes)) + L"   Copying: ";
-    if (!view.textWidth || !view.panelWidth) return prefix + StripTrailingBackslash(sourcePath);
-    const int room = view.panelWidth() - view.textWidth(prefix) - 10;
-    return prefix + ShortenPathToWidth(view.textWidth, sourcePath, room);
 }

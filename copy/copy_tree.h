@@ -5,45 +5,18 @@
 #include <string>
 
 #include "common/answers.h"
-#include "common/status.h"
+#include "copy/copy_progress.h"
 #include "copy/reparse_target.h"
 #include "copy/source_folders.h"
 
-// The three counters of a copy job.
-struct CopyCounters {
-    int64_t files = 0;  // files copied successfully
-    int64_t dirs = 0;   // subfolders entered below the top folder
-    int64_t bytes = 0;  // listed sizes of the files copied
-};
-
-// How the window shows the progress text: the width of a text in the
-// window's font, and the current width of the status panel, in pixels.
-// Either may be empty; then paths are shown whole.
-struct ProgressView {
-    std::function<int(const std::wstring&)> textWidth;
-    std::function<int()> panelWidth;
-    // Called just before the progress text of a file whose copy ends within a
-    // screen frame: the window may show that text up to a frame late. May be empty.
-    std::function<void()> quickCopyNext;
-    // True when a text shown now would reach the screen now: a frame has
-    // passed since the last paint. The text of a quick copy is built only
-    // then; the latest one left out is shown before a prompt and at the end
-    // of the tree. May be empty: every text is built and shown.
-    std::function<bool()> frameDue;
-};
-
-// Copies below this listed size end within a frame (16 ms) on any disk that
-// writes 16 MB/s or more; the text of a larger file is shown before its copy starts.
-constexpr int64_t kQuickCopyBytes = 256 * 1024;
-
 // New files from this listed size on are written under a temporary name and
 // renamed once whole, so that a program killed in the middle leaves no half
-// file under a real name. Smaller copies end within a frame on a disk of
-// 16 MB/s, too soon for a kill to land inside with any likelihood, while the
+// file under a real name. Smaller copies end within a screen frame (16 ms) on
+// a disk of 16 MB/s, too soon for a kill to land inside with any likelihood, while the
 // rename costs each file about the same whatever its size (copy_bench under
 // Wine: +0.3 ms a file, 1.8 times a direct copy of 1-64 KB from the cache).
 // Replaced files always take the temporary way.
-constexpr int64_t kTemporaryFromBytes = kQuickCopyBytes;
+constexpr int64_t kTemporaryFromBytes = 256 * 1024;
 
 // Files from this listed size on are copied on a thread of their own while
 // the window keeps answering and reading Escape; a smaller copy ends within
@@ -60,8 +33,7 @@ struct TreeCopyJob {
     OverwriteState overwriteAnswer = Answer::Ok;  // YesToAll when overwriting is on
     OverwriteState readOnlyAnswer = Answer::Ok;   // YesToAll when overwriting read-only files is on
     CopyCounters counters;
-    StatusCallback status;          // receives the progress text before each file; may be empty
-    ProgressView progress;
+    CopyProgress* progress = nullptr;  // told of each file; may be null
     const SourceFolders* source = &FileSystemSourceFolders();
     std::set<FolderIdentity> enteredFolders;
     // The source drive, filled in by CopyTree when junctions are followed:
@@ -85,16 +57,6 @@ struct TreeCopyJob {
     int64_t filesKept = 0;
     // Receives one line for each file not copied, for the job's log; may be empty.
     std::function<void(const std::wstring&)> note;
-    // Receives texts while the copy of a large file stops after a cancel; it
-    // never throws (the window answers but asks nothing). May be empty.
-    StatusCallback closingStatus;
-    // The latest quick copy whose text was left out (ProgressView::frameDue):
-    // what is needed to build that text when it is shown after all.
-    struct UnshownProgress {
-        bool waiting = false;
-        CopyCounters counters;
-        std::wstring path;
-    } unshown;
     // Where the two ways of copying start (the benchmark moves them).
     int64_t temporaryFromBytes = kTemporaryFromBytes;
     int64_t ownThreadFromBytes = kOwnThreadFromBytes;
@@ -103,8 +65,8 @@ struct TreeCopyJob {
 // Copies sourceFolder ("C:\Data", as the user knows it; read through the
 // device path) into targetFolder ("\\?\D:\Backup"), and its subfolders below
 // it. The target folder is created first, with every missing parent.
-// Throws EAbort when the user cancels in a prompt or the status callback
-// does; every folder listing is closed on the way out.
+// Throws EAbort when the user cancels in a prompt or through the progress
+// listener; every folder listing is closed on the way out.
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
               bool ignoreErrors);
 
@@ -112,7 +74,3 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
 // stands in for the drive letter and colon. With a trailing backslash.
 std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder);
 
-// The progress text shown before copying sourcePath ("C:\Data\a.txt"):
-// counters, bytes so far and the path shortened to the room left on the panel.
-std::wstring BuildProgressText(const CopyCounters& counters, const std::wstring& sourcePath,
-                               const ProgressView& view);

@@ -6,19 +6,12 @@
 #include "common/cancel.h"
 #include "copy/copy_job.h"
 #include "shell/shadowmain.h"
-#include "shell/status_view.h"
-#include "win32/message_loop.h"
 
 class FormCopyJobHost : public CopyJobHost {
 public:
     explicit FormCopyJobHost(TForm1& form) : form_(form) {}
 
-    void ShowStatus(const std::wstring& text) override { form_.ShowStatus(text); }
-    void ShowClosingStatus(const std::wstring& text) override {
-        form_.SetStatusText(text);
-        ProcessPendingMessages();
-    }
-    ProgressView Progress() override { return StatusPanelView(form_.TntPanel_Status); }
+    CopyProgress& Progress() override { return form_.statusLine_; }
     bool BatchMode() const override { return form_.BatchMode; }
     void SetBusyCursor(bool busy) override {
         if (busy)
@@ -32,11 +25,6 @@ private:
     TForm1& form_;
     std::optional<WaitCursor> cursor_;
 };
-
-void TForm1::ShowStatus(const std::wstring& text) {
-    // Unattended, Escape asks nothing: only closing the window cancels.
-    statusLine_.Show(text, !(BatchMode && unattended_), closeRequested_);
-}
 
 void TForm1::Action_CopyExecute() {
     // Copy given again while a job runs (its status updates let the window
@@ -66,6 +54,9 @@ void TForm1::Action_CopyExecute() {
     inputs.subfolders = CB_CopySubs.Checked();
     inputs.unattended = BatchMode && unattended_;
     inputs.log = BatchMode ? batchLog_.get() : nullptr;
+    // Unattended, Escape asks nothing: only closing the window cancels.
+    statusLine_.SetEscapeAsks(!inputs.unattended);
+    statusLine_.Restart();
     FormCopyJobHost host(*this);
     RunCopyJob(inputs, host, &result);
 }

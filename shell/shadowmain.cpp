@@ -66,15 +66,6 @@ void TForm1::Show() {
     SetActiveForm(Handle());
 }
 
-void TForm1::SetStatusText(const std::wstring& text) {
-    TntPanel_Status.SetText(text);
-    UpdateWindow(TntPanel_Status.Handle());
-}
-
-int TForm1::StatusPanelWidth() const { return TntPanel_Status.Width(); }
-
-int TForm1::StatusTextWidth(const std::wstring& text) const { return TntPanel_Status.TextWidth(text); }
-
 void TForm1::FormCreate() {
     TntEdit_FromDir.SetText(SpecialFolderPath(CSIDL_PERSONAL));
     TntEdit_ToDir.SetText(SpecialFolderPath(CSIDL_DESKTOP));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/status_line.h"
+#include "shell/status_line.h"
 #include "copy/copy_job.h"
 #include "win32/action.h"
 #include "win32/check_box.h"
@@ -13,6 +13,7 @@
 #include "win32/folder_browser.h"
 #include "win32/handles.h"
 #include "win32/label.h"
+#include "win32/status_panel.h"
 #include "win32/picture_button.h"
 #include "win32/rich_label.h"
 #include "win32/speed_button.h"
@@ -72,7 +73,7 @@ public:
     SpeedButton SB_From, SB_To;
     PictureButton BitBtn1;
     CheckBox CB_CopySubs, CB_ParseJunctions, CB_IgnoreErrors, CB_Overwrite, CB_OverwriteRO;
-    Label TntPanel_Status;
+    StatusPanel TntPanel_Status;
 
     Action Action_Exit, Action_Copy, Action_About;
 
@@ -87,10 +88,8 @@ public:
     std::function<void(const std::string& address)> OpenWebPage;
     std::function<std::optional<std::wstring>(const FolderBrowserArgs&)> BrowseFolder;
 
-    // For the copy job: the status line and the room it has.
-    void SetStatusText(const std::wstring& text);
-    int StatusPanelWidth() const;
-    int StatusTextWidth(const std::wstring& text) const;
+    // Where a copy job shows its steps and files, and the user cancels it.
+    StatusLine& JobStatus() { return statusLine_; }
 
     // Handlers.
     void FormCreate();
@@ -100,9 +99,6 @@ public:
     void Action_ExitExecute();
     void Action_CopyExecute();
     void Action_AboutExecute();
-    // The status callback of a copy job: shows the text, lets the user cancel
-    // with Escape, and lets the window handle its pending messages.
-    void ShowStatus(const std::wstring& text);
     void ApplicationEvents1Activate();
     void RunBatchMode();
     // Batch mode from given parameters (parameter 0 is the program) and switches.
@@ -123,7 +119,7 @@ private:
     friend class FormCopyJobHost;
     bool jobRunning_ = false;      // one copy job at a time
     bool closeRequested_ = false;  // closing waits for the running job to stop
-    StatusLine statusLine_{TntPanel_Status};
+    StatusLine statusLine_{TntPanel_Status, closeRequested_};
     bool unattended_ = false;      // batch mode with /q: no box waits for a person
     std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
     CopyJobResult lastJob_;

@@ -62,7 +62,7 @@ void TForm1::CreateControls() {
     CB_OverwriteRO = CheckBox(self, CheckBoxArgs{kIdOverwriteRO, L"Overwrite read-only files (/r)", false});
     SB_From.Create(self, SpeedButtonArgs{kIdSbFrom, static_cast<HBITMAP>(openFolderPicture_.Get())});
     SB_To.Create(self, SpeedButtonArgs{kIdSbTo, static_cast<HBITMAP>(openFolderPicture_.Get())});
-    TntPanel_Status = Label(self, LabelArgs{kIdStatus, L"", false, true});
+    TntPanel_Status = StatusPanel(self, kIdStatus);
 }
 
 RECT TForm1::JobAreaRect() const {

@@ -262,7 +262,7 @@ bool SnapshotRelease(const std::string& snapshotId) {
     return UseToolBackEnd() ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary();
 }
 
-ShadowCopy CreateShadow(const std::wstring& sourcePath, const StatusCallback& status) {
+ShadowCopy CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status) {
     if (sourcePath.size() < 2) return {};
     const wchar_t letter = AsciiUpper(sourcePath[0]);
     if (letter < L'A' || letter > L'Z') return {};

@@ -1,9 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
-#include "common/status.h"
 
 // Making and releasing the shadow copy of a drive. The work is done by one of
 // two components that ship beside the program: the snapshot library, loaded
@@ -17,9 +17,13 @@ struct ShadowCopy {
 
 inline constexpr wchar_t kShadowFailed[] = L"ERR";
 
-// Creates the shadow copy for the drive of sourcePath, reporting progress
-// through status and warning the user when creation fails.
-ShadowCopy CreateShadow(const std::wstring& sourcePath, const StatusCallback& status);
+// Receives the steps of a creation as texts; may throw EAbort (the user
+// cancels). May be empty.
+using SnapshotSteps = std::function<void(const std::wstring&)>;
+
+// Creates the shadow copy for the drive of sourcePath, telling its steps
+// and warning the user when creation fails.
+ShadowCopy CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status);
 
 ShadowCopy SnapshotCreate(const std::wstring& volume);
 bool SnapshotRelease(const std::string& snapshotId);

@@ -19,14 +19,20 @@
 
 namespace {
 
-class RecordingHost : public CopyJobHost {
+// The window as the job sees it, its status line included.
+class RecordingHost : public CopyJobHost, public CopyProgress {
 public:
-    void ShowStatus(const std::wstring& text) override {
-        events.push_back(L"status: " + text);
-        if (cancelAtStatus && --cancelAtStatus == 0) throw EAbort();
+    void Step(const std::wstring& text) override { Status(text); }
+    void ClosingStep(const std::wstring& text) override { events.push_back(L"closing: " + text); }
+    void FileStarting(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
+                      int64_t) override {
+        Status(L"file " + folder + name + L" " + RecordingProgress::Counters(counters));
     }
-    void ShowClosingStatus(const std::wstring& text) override { events.push_back(L"closing: " + text); }
-    ProgressView Progress() override { return {}; }
+    void FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override {
+        Status(L"copying " + folder + name + L" " + RecordingProgress::Counters(counters));
+    }
+    void CatchUp() override { events.push_back(L"catch up"); }
+    CopyProgress& Progress() override { return *this; }
     bool BatchMode() const override { return batchMode; }
     void SetBusyCursor(bool busy) override { events.push_back(busy ? L"cursor: wait" : L"cursor: default"); }
     void RequestClose() override { events.push_back(L"close"); }
@@ -34,6 +40,12 @@ public:
     bool batchMode = false;
     int cancelAtStatus = 0;  // throw EAbort at this status text (1 = the first)
     std::vector<std::wstring> events;
+
+private:
+    void Status(const std::wstring& text) {
+        events.push_back(L"status: " + text);
+        if (cancelAtStatus && --cancelAtStatus == 0) throw EAbort();
+    }
 };
 
 class CopyJobTest : public testing::Test {
@@ -93,16 +105,17 @@ TEST_F(CopyJobTest, CopiesThroughTheShadowCopyAndReportsInOrder) {
     EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "beta!");
     ExpectAllReleased(1);
 
-    ASSERT_EQ(host.events.size(), 9u);
+    ASSERT_EQ(host.events.size(), 10u);
     EXPECT_EQ(host.events[0], L"status: Trying to create a shadow for: T:");
     EXPECT_EQ(host.events[1].rfind(L"status: Created shadow: \\\\?\\GLOBALROOT\\Device\\", 0), 0u);
     EXPECT_EQ(host.events[2], L"cursor: wait");
-    EXPECT_EQ(host.events[3], L"status: 0 files, 0 dirs, 0.000 B   Copying: T:\\data\\a.txt");
-    EXPECT_EQ(host.events[4], L"status: 1 files, 1 dirs, 5.000 B   Copying: T:\\data\\sub\\b.txt");
-    EXPECT_EQ(host.events[5], L"closing: Releasing shadow");
-    EXPECT_EQ(host.events[6], L"box");
-    EXPECT_EQ(host.events[7], L"closing: Copied 2 files, 1 dirs, 10.00 B.");
-    EXPECT_EQ(host.events[8], L"cursor: default");
+    EXPECT_EQ(host.events[3], L"status: file T:\\data\\a.txt 0/0/0");
+    EXPECT_EQ(host.events[4], L"status: file T:\\data\\sub\\b.txt 1/1/5");
+    EXPECT_EQ(host.events[5], L"catch up");  // the last file is on screen when the tree is done
+    EXPECT_EQ(host.events[6], L"closing: Releasing shadow");
+    EXPECT_EQ(host.events[7], L"box");
+    EXPECT_EQ(host.events[8], L"closing: Copied 2 files, 1 dirs, 10.00 B.");
+    EXPECT_EQ(host.events[9], L"cursor: default");
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"Copied 2 files, 1 dirs, 10.00 B.");
@@ -134,7 +147,7 @@ TEST_F(CopyJobTest, BatchReportOffersToClose) {
 }
 
 TEST_F(CopyJobTest, CancelInTheTreeCopyStillReleasesAndReports) {
-    host.cancelAtStatus = 3;  // the first progress text
+    host.cancelAtStatus = 3;  // the first file
     EXPECT_THROW(RunCopyJob(inputs, host, &result), EAbort);
     ExpectAllReleased(1);
     ASSERT_EQ(boxes.size(), 1u);

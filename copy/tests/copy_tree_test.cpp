@@ -725,12 +725,11 @@ TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
         PutTarget(L"large.bin", "old", c.old == OldTarget::ReadOnly ? FILE_ATTRIBUTE_READONLY : 0);
     job.overwriteAnswer = YesAll;
     job.readOnlyAnswer = YesAll;
-    std::vector<std::wstring> texts;
-    std::set<DWORD> statusThreads;
-    job.status = [&](const std::wstring& text) {
-        texts.push_back(text);
-        statusThreads.insert(GetCurrentThreadId());
-        if (texts.front() != text) throw EAbort();  // the first text that shows the half copied
+    RecordingProgress progress;
+    job.progress = &progress;
+    const std::wstring halfCopied = L"copying: Z:\\src\\large.bin 0/0/" + std::to_wstring(size / 2);
+    progress.onEvent = [&](const std::wstring& line) {
+        if (line == halfCopied) throw EAbort();
     };
     CopySeam seam(CopySeam::Mode::WaitForCancel);
     ScriptedPrompts prompts;
@@ -740,10 +739,14 @@ TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
     EXPECT_TRUE(CopySeam::sawCancel);
     EXPECT_EQ(CopySeam::copyThreads.size(), 1u);
     EXPECT_FALSE(CopySeam::copyThreads.count(GetCurrentThreadId()));
-    EXPECT_EQ(statusThreads, std::set<DWORD>{GetCurrentThreadId()});
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts.back().substr(0, texts.back().find(L"   Copying")),
-              L"0 files, 0 dirs, " + FormatByteSize(5, static_cast<double>(size / 2)));
+    EXPECT_EQ(progress.threads, std::set<DWORD>{GetCurrentThreadId()});
+    ASSERT_GE(progress.events.size(), 2u);
+    EXPECT_EQ(progress.events.front(), L"file: Z:\\src\\large.bin 0/0/0 size " + std::to_wstring(size));
+    // Until the copy has stopped, the window is only told so (where that
+    // takes a frame or more), and asks nothing.
+    auto after = std::find(progress.events.begin(), progress.events.end(), halfCopied);
+    ASSERT_NE(after, progress.events.end());
+    for (++after; after != progress.events.end(); ++after) EXPECT_EQ(*after, L"closing: Cancelling...");
     const Tree expected = c.old == OldTarget::None ? Tree() : Tree{{L"large.bin", "old"}};
     EXPECT_EQ(Copied(), expected);
     if (c.old == OldTarget::ReadOnly) {
@@ -800,163 +803,65 @@ TEST_F(CopyTreeTest, CopiesPathsLongerThanMaxPath) {
 
 // ---- Progress texts --------------------------------------------------------
 
-TEST_F(CopyTreeTest, ProgressTextShowsCountersBeforeEachFileAndTheSourcePath) {
+// Before each file the listener hears the counters so far, the file as the
+// user knows it and its size; before a question and at the end it may
+// catch up on what it held back.
+TEST_F(CopyTreeTest, ProgressIsToldOfEachFileWithTheCountersSoFar) {
     Put(L"a.txt", "0123456789");
     MakeFolder(fx.Source(L"sub"));
     Put(L"sub\\b.txt", std::string(2000, 'x'));
     Put(L"z.txt", "zz");
     MakeFolder(fx.Target());
-    PutTarget(L"z.txt", "old");  // skipped by No: leaves no progress text
-    std::vector<std::wstring> texts;
-    job.status = [&](const std::wstring& text) { texts.push_back(text); };
+    PutTarget(L"z.txt", "old");  // kept by No: no file event
+    RecordingProgress progress;
+    job.progress = &progress;
     ScriptedPrompts prompts({No});
 
     Copy();
 
-    const std::wstring point = UserNumberSeparators().decimal;
-    const std::vector<std::wstring> expected{
-        L"0 files, 0 dirs, 0" + point + L"000 B   Copying: Z:\\src\\a.txt",
-        L"1 files, 1 dirs, 10" + point + L"00 B   Copying: Z:\\src\\sub\\b.txt",
-    };
-    EXPECT_EQ(texts, expected);
-    EXPECT_EQ(FormatByteSize(5, static_cast<double>(job.counters.bytes)), L"1" + point + L"963 KB");
+    EXPECT_EQ(progress.events, (std::vector<std::wstring>{
+                                   L"file: Z:\\src\\a.txt 0/0/0 size 10",
+                                   L"file: Z:\\src\\sub\\b.txt 1/1/10 size 2000",
+                                   L"catch up",  // before "Do you want to overwrite"
+                                   L"catch up",  // the tree is done
+                               }));
+    EXPECT_EQ(job.counters.bytes, 2010);
 }
 
-TEST_F(CopyTreeTest, ProgressPathIsShortenedToTheRoomOnThePanel) {
-    MakeFolder(fx.Source(L"Reports"));
-    MakeFolder(fx.Source(L"Reports\\2012"));
-    Put(L"Reports\\2012\\summary.txt", "s");
-    std::vector<std::wstring> texts;
-    std::vector<std::wstring> measured;
-    job.status = [&](const std::wstring& text) { texts.push_back(text); };
-    job.progress.textWidth = [&](const std::wstring& text) {
-        measured.push_back(text);
-        return static_cast<int>(text.size()) * 6;
-    };
-    const std::wstring prefix = L"0 files, 2 dirs, 0" + UserNumberSeparators().decimal + L"000 B   Copying: ";
-    // Room for "Z:\src\..\summary.txt" (21 characters) but not for the whole path.
-    job.progress.panelWidth = [&] { return static_cast<int>(prefix.size()) * 6 + 10 + 21 * 6; };
-
-    Copy();
-
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], prefix + L"Z:\\src\\..\\summary.txt");
-    EXPECT_EQ(measured.front(), prefix);
-}
-
-// The window may show the text of a quick copy up to a frame late; the text
-// of any larger file must be told at once, before its copy starts.
-TEST_F(CopyTreeTest, QuickCopyHintPrecedesTheTextsOfSmallFilesOnly) {
-    Put(L"empty.txt", "");
-    Put(L"just below.bin", std::string(kQuickCopyBytes - 1, 'q'));
-    Put(L"at the limit.bin", std::string(kQuickCopyBytes, 'l'));
-    Put(L"large.bin", std::string(kQuickCopyBytes * 2, 'L'));
-    std::vector<std::wstring> events;
-    job.progress.quickCopyNext = [&] { events.push_back(L"quick"); };
-    job.status = [&](const std::wstring& text) { events.push_back(text.substr(text.rfind(L'\\') + 1)); };
-
-    Copy();
-
-    std::map<std::wstring, bool> hinted;  // file name: the hint came just before its text
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i] == L"quick") {
-            ASSERT_LT(i + 1, events.size());
-            ASSERT_NE(events[i + 1], L"quick");
-            continue;
-        }
-        hinted[events[i]] = i > 0 && events[i - 1] == L"quick";
-    }
-    const std::map<std::wstring, bool> expected{
-        {L"empty.txt", true}, {L"just below.bin", true}, {L"at the limit.bin", false}, {L"large.bin", false}};
-    EXPECT_EQ(hinted, expected);
-    EXPECT_EQ(job.counters.files, 4);
-}
-
-// The text of a quick copy is built only when the window would paint it now;
-// the latest one left out is shown at the end of the tree. Files a..d, by
-// name, each text carries the count of files copied before it.
-struct FrameCase {
-    const char* name;
-    std::vector<bool> due;             // frameDue's answer for each file
-    std::vector<std::wstring> shown;   // the texts' file counts, in order
-};
-
-TEST_F(CopyTreeTest, QuickTextsAreBuiltOnlyWhenAFrameIsDueAndTheLastIsShown) {
-    const FrameCase cases[] = {
-        {"every frame due", {true, true, true, true}, {L"0", L"1", L"2", L"3"}},
-        {"first only", {true, false, false, false}, {L"0", L"3"}},
-        {"none due", {false, false, false, false}, {L"3"}},
-        {"every other", {true, false, true, false}, {L"0", L"2", L"3"}},
-        {"last due is not shown twice", {true, false, false, true}, {L"0", L"3"}},
-    };
-    for (const FrameCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RemoveFolderTree(fx.Target());
-        for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt", L"d.txt"}) Put(name, "x");
-        size_t asked = 0;
-        int built = 0;
-        std::vector<std::wstring> shown, names;
-        job = TreeCopyJob();
-        job.devicePath = fx.DevicePath();
-        job.source = &source;
-        job.progress.frameDue = [&] { return asked < c.due.size() && c.due[asked++]; };
-        job.progress.panelWidth = [&] { ++built; return 100000; };
-        job.progress.textWidth = [](const std::wstring& text) { return static_cast<int>(text.size()); };
-        job.status = [&](const std::wstring& text) {
-            shown.push_back(text.substr(0, text.find(L' ')));
-            names.push_back(text.substr(text.rfind(L'\\') + 1));
-        };
-
-        Copy();
-
-        EXPECT_EQ(asked, 4u);
-        EXPECT_EQ(shown, c.shown);
-        EXPECT_EQ(built, static_cast<int>(c.shown.size())) << "texts built that nobody sees";
-        ASSERT_FALSE(names.empty());
-        EXPECT_EQ(names.back(), L"d.txt");
-        EXPECT_EQ(job.counters.files, 4);
-    }
-}
-
-// Before a prompt the status line shows the file the job has come to.
-TEST_F(CopyTreeTest, TextLeftOutIsShownBeforeAPrompt) {
+// The catch-up comes before the question, so the status line shows the file
+// the job has come to while the question waits.
+TEST_F(CopyTreeTest, ProgressCatchesUpBeforeEachQuestion) {
     Put(L"a.txt", "a");
     Put(L"b.txt", "b");
-    Put(L"c.txt", "c");
     MakeFolder(fx.Target());
-    PutTarget(L"c.txt", "old");
+    PutTarget(L"a.txt", "old", FILE_ATTRIBUTE_READONLY);
     std::vector<std::wstring> events;
-    int asked = 0;
-    job.progress.frameDue = [&] { return asked++ == 0; };
-    job.status = [&](const std::wstring& text) { events.push_back(text.substr(text.rfind(L'\\') + 1)); };
-    ScriptedPrompts prompts({Answer::No});
-    SetMessageBoxHandler([&](const MessageBoxArgs& args) {
-        events.push_back(L"prompt");
-        prompts.shown.push_back(args);
-        return Answer::No;
+    RecordingProgress progress;
+    progress.onEvent = [&](const std::wstring& line) { events.push_back(line.substr(0, line.find(L' '))); };
+    job.progress = &progress;
+    SetMessageBoxHandler([&](const MessageBoxArgs&) {
+        events.push_back(L"question");
+        return Answer::Yes;
     });
+    struct Restore {
+        ~Restore() { SetMessageBoxHandler(nullptr); }
+    } restore;
+    // Overwrite, then read-only, then the copy of b.txt fails.
+    UniqueFileHandle locked(CreateFileW(fx.Source(L"b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                        nullptr));
 
-    Copy();
+    Copy(false);
 
-    EXPECT_EQ(events, (std::vector<std::wstring>{L"a.txt", L"b.txt", L"prompt"}));
-    EXPECT_EQ(job.filesKept, 1);
+    EXPECT_EQ(events, (std::vector<std::wstring>{L"catch", L"question", L"catch", L"question", L"file:", L"file:",
+                                                 L"catch", L"question", L"catch"}));
 }
 
-TEST_F(CopyTreeTest, NoHintWithoutStatusCallback) {
-    Put(L"a.txt", "a");
-    int hints = 0;
-    job.progress.quickCopyNext = [&] { ++hints; };
-
-    Copy();
-
-    EXPECT_EQ(hints, 0);
-    EXPECT_EQ(job.counters.files, 1);
-}
-
-TEST_F(CopyTreeTest, AbortFromStatusCallbackStopsBeforeTheFile) {
+TEST_F(CopyTreeTest, AbortFromTheProgressListenerStopsBeforeTheFile) {
     MakeFolder(fx.Source(L"sub"));
     Put(L"sub\\a.txt", "a");
-    job.status = [](const std::wstring&) { throw EAbort(); };
+    RecordingProgress progress;
+    progress.onEvent = [](const std::wstring&) { throw EAbort(); };
+    job.progress = &progress;
 
     EXPECT_THROW(Copy(), EAbort);
     EXPECT_EQ(source.openListings, 0);

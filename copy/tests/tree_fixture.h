@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -75,4 +76,38 @@ public:
     std::wstring topFolder;  // where the extra entries appear, with a trailing backslash
     mutable int openListings = 0;
     mutable int listingsStarted = 0;
+};
+
+// Keeps what a copy job tells its progress listener, one line per call:
+// "step: T", "closing: T", "file: PATH FILES/DIRS/BYTES size N",
+// "copying: PATH FILES/DIRS/BYTES", "catch up"; and the threads it came on.
+// onEvent sees each line after it is kept and may throw EAbort, as the
+// window does when the user cancels.
+class RecordingProgress : public CopyProgress {
+public:
+    void Step(const std::wstring& text) override { Record(L"step: " + text); }
+    void ClosingStep(const std::wstring& text) override { Record(L"closing: " + text); }
+    void FileStarting(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
+                      int64_t size) override {
+        Record(L"file: " + folder + name + L" " + Counters(counters) + L" size " + std::to_wstring(size));
+    }
+    void FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override {
+        Record(L"copying: " + folder + name + L" " + Counters(counters));
+    }
+    void CatchUp() override { Record(L"catch up"); }
+
+    static std::wstring Counters(const CopyCounters& c) {
+        return std::to_wstring(c.files) + L"/" + std::to_wstring(c.dirs) + L"/" + std::to_wstring(c.bytes);
+    }
+
+    std::vector<std::wstring> events;
+    std::set<DWORD> threads;
+    std::function<void(const std::wstring&)> onEvent;
+
+private:
+    void Record(const std::wstring& line) {
+        events.push_back(line);
+        threads.insert(GetCurrentThreadId());
+        if (onEvent) onEvent(line);
+    }
 };

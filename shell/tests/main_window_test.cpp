@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, ClientAreaHasTheDesignedSizeAndRegions) {
     EXPECT_EQ(status.bottom, client.bottom);
     EXPECT_EQ(status.bottom - status.top, Scale(18));
     EXPECT_EQ(status.right - status.left, client.right);
-    EXPECT_EQ(form->StatusPanelWidth(), client.right);
+    EXPECT_EQ(form->TntPanel_Status.Width(), client.right);
     EXPECT_TRUE(GetWindowLongW(form->TntPanel_Status.Handle(), GWL_STYLE) & SS_SUNKEN);
 
     RECT banner = RectInClient(form->HTMLabel2.Handle());
@@ -322,12 +322,12 @@ TEST_F(MainWindowTest, AnchorClickOpensOnlyKnownKeys) {
 }
 
 TEST_F(MainWindowTest, StatusLineTakesUnicodeAndMeasuresText) {
-    form->SetStatusText(L"Копирование: 日本語 & more");
+    form->TntPanel_Status.ShowText(L"Копирование: 日本語 & more");
     EXPECT_EQ(form->TntPanel_Status.Text(), L"Копирование: 日本語 & more");
-    int shortWidth = form->StatusTextWidth(L"abc");
+    int shortWidth = form->TntPanel_Status.TextWidth(L"abc");
     EXPECT_GT(shortWidth, 0);
-    EXPECT_GT(form->StatusTextWidth(L"abcabcabc"), shortWidth);
-    EXPECT_EQ(form->StatusTextWidth(L""), 0);
+    EXPECT_GT(form->TntPanel_Status.TextWidth(L"abcabcabc"), shortWidth);
+    EXPECT_EQ(form->TntPanel_Status.TextWidth(L""), 0);
 }
 
 // --- batch mode, in process: the Copy action records what it saw ---
@@ -438,7 +438,7 @@ TEST_F(BatchModeTest, RestoresTheWindowWhenTheCopyThrows) {
 }
 
 TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
-    form->SetStatusText(L"Ready");
+    form->TntPanel_Status.ShowText(L"Ready");
     form->Show();
     PumpMessages(10);
     std::wstring path = SaveWindowPicture(form->Handle(), L"main-window.png");
@@ -447,6 +447,26 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
 }
 
 // --- the status line during a copy: texts of quick copies wait for the frame ---
+
+// The progress text: counters, then the path, shortened to the room left.
+TEST(ProgressTextTest, CountersThenThePathShortenedToTheRoom) {
+    const std::wstring point = UserNumberSeparators().decimal;
+    EXPECT_EQ(ProgressText({}, L"Z:\\src\\a.txt", nullptr, 0), L"0 files, 0 dirs, 0" + point + L"000 B   Copying: Z:\\src\\a.txt");
+    EXPECT_EQ(ProgressText({1, 1, 10}, L"Z:\\src\\sub\\b.txt", nullptr, 0),
+              L"1 files, 1 dirs, 10" + point + L"00 B   Copying: Z:\\src\\sub\\b.txt");
+
+    std::vector<std::wstring> measured;
+    const TextWidthFunction sixEach = [&](const std::wstring& text) {
+        measured.push_back(text);
+        return static_cast<int>(text.size()) * 6;
+    };
+    const std::wstring prefix = L"0 files, 2 dirs, 0" + point + L"000 B   Copying: ";
+    // Room for "Z:\src\..\summary.txt" (21 characters) but not for the whole path.
+    const int width = static_cast<int>(prefix.size()) * 6 + 10 + 21 * 6;
+    EXPECT_EQ(ProgressText({0, 2, 0}, L"Z:\\src\\Reports\\2012\\summary.txt", sixEach, width),
+              prefix + L"Z:\\src\\..\\summary.txt");
+    EXPECT_EQ(measured.front(), prefix);
+}
 
 uint64_t g_fakeMicroseconds = 0;
 uint64_t FakeClock() { return g_fakeMicroseconds; }
@@ -458,58 +478,79 @@ protected:
         form->Show();
         PumpMessages(5);
         g_fakeMicroseconds = 5000000;
-        form->TntPanel_Status.SetPaintClock(FakeClock);
+        status().SetClock(FakeClock);
+        status().Restart();
     }
+    StatusLine& status() { return form->JobStatus(); }
     HWND Panel() const { return form->TntPanel_Status.Handle(); }
-    // What the screen shows: the control's own text, with nothing left to paint.
+    // What the screen shows: the control's own text, with nothing left to
+    // paint; of a file's text only the file's name.
     std::wstring OnScreen() const {
         EXPECT_FALSE(GetUpdateRect(Panel(), nullptr, FALSE));
-        return TextOf(Panel());
+        const std::wstring text = TextOf(Panel());
+        const size_t copying = text.find(L"Copying: ");
+        return copying == std::wstring::npos ? text : text.substr(text.rfind(L'\\') + 1);
     }
-    // As the copy job shows the text of a small file.
-    void QuickFileStatus(const std::wstring& text) {
-        form->TntPanel_Status.LetNextTextWait();
-        form->ShowStatus(text);
+    void File(const std::wstring& name, int64_t size, int64_t filesBefore = 0) {
+        status().FileStarting({filesBefore, 0, 0}, L"C:\\data\\", name, size);
     }
-    // Dispatches messages, as a prompt's loop would, until the status line's
-    // timer has been handled.
-    bool PumpUntilStatusTimer() {
-        for (int round = 0; round < 400; ++round) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-                if (msg.message == WM_TIMER && msg.hwnd == Panel()) return true;
-            }
-            Sleep(5);
-        }
-        return false;
-    }
+    void NextFrame() { g_fakeMicroseconds += StatusLine::kFrameMicroseconds; }
 };
 
 TEST_F(StatusLineTest, QuickTextsWaitForTheFrameOthersArePaintedAtOnce) {
-    form->ShowStatus(L"Trying to create a shadow for: C:\\");
-    EXPECT_EQ(OnScreen(), L"Trying to create a shadow for: C:\\");
+    status().Step(L"Trying to create a shadow for: C:");
+    EXPECT_EQ(OnScreen(), L"Trying to create a shadow for: C:");
 
-    QuickFileStatus(L"file 1");  // within the frame of the last paint
-    QuickFileStatus(L"file 2");
-    EXPECT_EQ(OnScreen(), L"Trying to create a shadow for: C:\\");
-    EXPECT_EQ(form->TntPanel_Status.Text(), L"file 2");
+    File(L"file 1", 1);  // within the frame of the last paint
+    File(L"file 2", kQuickCopyBytes - 1);
+    EXPECT_EQ(OnScreen(), L"Trying to create a shadow for: C:");
 
-    g_fakeMicroseconds += PaintPacer::kFrameMicroseconds;
-    QuickFileStatus(L"file 3");
+    NextFrame();
+    File(L"file 3", 0);
     EXPECT_EQ(OnScreen(), L"file 3");
-
-    QuickFileStatus(L"file 4");
+    File(L"file 4", 1);
     EXPECT_EQ(OnScreen(), L"file 3");
-    // A large file's text comes without the hint: on screen before its copy.
-    form->ShowStatus(L"large file");
+    // A larger file's text is on screen before its copy starts.
+    File(L"large file", kQuickCopyBytes);
     EXPECT_EQ(OnScreen(), L"large file");
-    // The hint holds for one text only.
-    form->TntPanel_Status.LetNextTextWait();
-    form->ShowStatus(L"quick");
-    form->ShowStatus(L"large again");
-    EXPECT_EQ(OnScreen(), L"large again");
+    status().FileCopying({0, 0, 5}, L"C:\\data\\", L"large file, half");
+    EXPECT_EQ(OnScreen(), L"large file, half");
+    status().Step(L"a step");
+    EXPECT_EQ(OnScreen(), L"a step");
+}
+
+// Files a..d, each text with the count of files before it: texts are built
+// and painted only when a frame has passed; the catch-up shows the latest
+// one held back, with its own counters.
+struct FrameCase {
+    const char* name;
+    std::vector<bool> nextFrame;          // a frame passes before the file
+    std::vector<std::wstring> onScreen;   // after each file
+};
+
+TEST_F(StatusLineTest, QuickTextsAreBuiltWhenAFrameIsDueAndTheLatestCatchesUp) {
+    const FrameCase cases[] = {
+        {"every frame due", {true, true, true, true}, {L"a", L"b", L"c", L"d"}},
+        {"none due", {false, false, false, false}, {L"start", L"start", L"start", L"start"}},
+        {"every other", {true, false, true, false}, {L"a", L"a", L"c", L"c"}},
+        {"only the last", {false, false, false, true}, {L"start", L"start", L"start", L"d"}},
+    };
+    const std::wstring names[] = {L"a", L"b", L"c", L"d"};
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NextFrame();
+        status().Step(L"start");
+        std::vector<std::wstring> seen;
+        for (int i = 0; i < 4; ++i) {
+            if (c.nextFrame[i]) NextFrame();
+            File(names[i], 100, i);
+            seen.push_back(OnScreen());
+        }
+        EXPECT_EQ(seen, c.onScreen);
+        status().CatchUp();
+        EXPECT_EQ(OnScreen(), L"d");
+        EXPECT_EQ(TextOf(Panel()).substr(0, 8), L"3 files,");
+    }
 }
 
 // The queue and the Escape key are looked at once per frame, whatever the
@@ -546,46 +587,37 @@ TEST_F(StatusLineTest, MessagesAndEscapeAreLookedAtOncePerFrame) {
         return Answer::Yes;
     });
 
-    form->ShowStatus(L"Trying to create a shadow for: C:\\");
+    status().Step(L"Trying to create a shadow for: C:");
     EXPECT_EQ(looks, 1);
-    for (int i = 0; i < 5; ++i) QuickFileStatus(L"file " + std::to_wstring(i));
-    form->ShowStatus(L"large file");
+    for (int i = 0; i < 5; ++i) File(L"file " + std::to_wstring(i), 1);
+    File(L"large file", kQuickCopyBytes);
     EXPECT_EQ(OnScreen(), L"large file");  // painted at once all the same
     EXPECT_EQ(looks, 1);
 
     keys = {1};  // a tap between two looks: only its pressed-since bit is left
-    QuickFileStatus(L"file 5");
+    File(L"file 5", 1);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(looks, 1);
-    g_fakeMicroseconds += PaintPacer::kFrameMicroseconds;
-    EXPECT_THROW(QuickFileStatus(L"file 6"), EAbort);
+    NextFrame();
+    EXPECT_THROW(File(L"file 6", 1), EAbort);
     EXPECT_EQ(asked, (std::vector<std::wstring>{L"Do you want to cancel?"}));
+
+    // Unattended, Escape asks nothing.
+    status().SetEscapeAsks(false);
+    keys = {1};
+    NextFrame();
+    File(L"file 7", 1);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
-TEST_F(StatusLineTest, WaitingTextIsPaintedWhenNoNewerTextComes) {
-    QuickFileStatus(L"file 1");  // the first text is painted
+TEST_F(StatusLineTest, ClosingTextReplacesAHeldText) {
+    File(L"file 1", 1);  // the first text is painted
     EXPECT_EQ(OnScreen(), L"file 1");
-    QuickFileStatus(L"file 2");
-    QuickFileStatus(L"file 3");
-    EXPECT_EQ(OnScreen(), L"file 1");
-
-    // An overwrite prompt, say: its message loop paints the latest text.
-    ASSERT_TRUE(PumpUntilStatusTimer());
-    PumpMessages(2);
-    EXPECT_EQ(OnScreen(), L"file 3");
-}
-
-TEST_F(StatusLineTest, ClosingTextReplacesAWaitingText) {
-    QuickFileStatus(L"file 1");
-    QuickFileStatus(L"file 2");
-    form->SetStatusText(L"Releasing shadow");
+    File(L"file 2", 1);
+    status().ClosingStep(L"Releasing shadow");
     EXPECT_EQ(OnScreen(), L"Releasing shadow");
-
-    // The waiting text's timer comes too late to bring it back.
-    ASSERT_TRUE(PumpUntilStatusTimer());
-    PumpMessages(2);
+    status().CatchUp();
     EXPECT_EQ(OnScreen(), L"Releasing shadow");
-    EXPECT_EQ(form->TntPanel_Status.Text(), L"Releasing shadow");
 }
 
 }  // namespace

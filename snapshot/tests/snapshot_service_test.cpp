@@ -67,7 +67,7 @@ protected:
 
     std::vector<MessageBoxArgs> boxes;
     std::vector<std::wstring> statusTexts;
-    StatusCallback status;
+    SnapshotSteps status;
     std::wstring standins, log, drive;
 };
 
@@ -393,7 +393,7 @@ TEST_F(SnapshotServiceTest, CancelAtCreatedReportStillReleases) {
         ScopedEditionOverride use(edition);
         SetSnapshotComponentFolder(standins);
         DeleteFileW(log.c_str());
-        StatusCallback cancelling = [](const std::wstring& text) {
+        SnapshotSteps cancelling = [](const std::wstring& text) {
             if (text.rfind(L"Created shadow: ", 0) == 0) throw EAbort();
         };
         EXPECT_THROW(CreateShadow(L"T:\\data\\", cancelling), EAbort);

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The three counters of a copy job.
+struct CopyCounters {
+    int64_t files = 0;  // files copied successfully
+    int64_t dirs = 0;   // subfolders entered below the top folder
+    int64_t bytes = 0;  // listed sizes of the files copied
+};
+
+// What a copy job tells whoever shows its progress: what happens, in order.
+// How and when any of it reaches the screen is the listener's business.
+// Calls that may throw EAbort are where the user can cancel the job.
+class CopyProgress {
+public:
+    virtual ~CopyProgress() = default;
+
+    // A step of the job ("Trying to create a shadow for: C:"). May throw EAbort.
+    virtual void Step(const std::wstring& text) = 0;
+    // A closing step ("Releasing shadow", the report), which runs to its end
+    // whatever happened before: never throws.
+    virtual void ClosingStep(const std::wstring& text) = 0;
+    // A file's copy is about to start: the counters so far, the file as the
+    // user knows it (its folder, with a trailing backslash, and its name) and
+    // its listed size. May throw EAbort: the file is then not copied.
+    virtual void FileStarting(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
+                              int64_t size) = 0;
+    // A large file's copy goes on, about once per screen frame: the counters
+    // with the bytes copied of it so far. May throw EAbort: the copy stops.
+    virtual void FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) = 0;
+    // A question is about to be asked, or the tree is done: whatever the
+    // listener held back about the files so far is due now. May throw EAbort.
+    virtual void CatchUp() = 0;
+};

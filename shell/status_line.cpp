@@ -1,0 +1,78 @@
+#include "shell/status_line.h"
+
+#include "common/abort.h"
+#include "common/cancel.h"
+#include "win32/message_loop.h"
+
+std::wstring ProgressText(const CopyCounters& counters, const std::wstring& path, const TextWidthFunction& textWidth,
+                          int panelWidth) {
+    std::wstring prefix = std::to_wstring(counters.files) + L" files, " + std::to_wstring(counters.dirs) + L" dirs, " +
+                          FormatByteSize(5, static_cast<double>(counters.bytes)) + L"   Copying: ";
+    if (!textWidth) return prefix + StripTrailingBackslash(path);
+    const int room = panelWidth - textWidth(prefix) - 10;
+    return prefix + ShortenPathToWidth(textWidth, path, room);
+}
+
+void StatusLine::Restart() {
+    painted_ = false;
+    looked_ = false;
+    held_ = false;
+}
+
+void StatusLine::Step(const std::wstring& text) { Show(text); }
+
+void StatusLine::ClosingStep(const std::wstring& text) {
+    held_ = false;
+    Paint(text);
+    // The window answers, but asks nothing: the closing steps run to their end.
+    ProcessPendingMessages();
+}
+
+void StatusLine::FileStarting(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
+                              int64_t size) {
+    const bool quick = size < kQuickCopyBytes;
+    if (quick && !FrameDue()) {
+        // Nobody would see this text: keep what builds it.
+        held_ = true;
+        heldCounters_ = counters;
+        heldPath_.assign(folder).append(name);
+        return;
+    }
+    held_ = false;
+    Show(FileText(counters, folder + name));
+}
+
+void StatusLine::FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) {
+    Show(FileText(counters, folder + name));
+}
+
+void StatusLine::CatchUp() {
+    if (!held_) return;
+    held_ = false;
+    Show(FileText(heldCounters_, heldPath_));
+}
+
+std::wstring StatusLine::FileText(const CopyCounters& counters, const std::wstring& path) const {
+    return ProgressText(counters, path, [this](const std::wstring& text) { return panel_.TextWidth(text); },
+                        panel_.Width());
+}
+
+void StatusLine::Paint(const std::wstring& text) {
+    panel_.ShowText(text);
+    painted_ = true;
+    lastPaint_ = clock_();
+}
+
+bool StatusLine::FrameDue() const { return !painted_ || clock_() - lastPaint_ >= kFrameMicroseconds; }
+
+void StatusLine::Show(const std::wstring& text) {
+    Paint(text);
+    if (closeRequested_) throw EAbort();
+    if (looked_ && lastPaint_ - lastLook_ < kFrameMicroseconds) return;
+    looked_ = true;
+    lastLook_ = lastPaint_;
+    // Messages first: an Escape typed into the window since the last look
+    // is in the queue.
+    CurrentCancelPlatform().processMessages();
+    if (closeRequested_ || (escapeAsks_ && UserWantsToCancel(L""))) throw EAbort();
+}
