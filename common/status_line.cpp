@@ -1,7 +1,7 @@
 #include "common/status_line.h"
 
 #include "common/abort.h"
-#include "common/cancel.h"
+#include "win32/cancel.h"
 
 void StatusLine::Show(const std::wstring& text, bool escapeAsks, const bool& closeRequested) {
     // Painted now, except the text of a quick copy, which may wait for the frame.

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "common/answers.h"
 #include "common/status.h"
 #include "copy/reparse_target.h"
 #include "copy/source_folders.h"
+#include "win32/answers.h"
 
 // The three counters of a copy job.
 struct CopyCounters {

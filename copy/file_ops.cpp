@@ -2,12 +2,12 @@
 
 #include <process.h>
 
+#include "common/path.h"
 #include "common/text.h"
 #include "win32/handles.h"
 
 namespace {
 
-constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
 constexpr wchar_t kTemporaryPrefix[] = L"~vantorel";  // then 8 hex digits and ".tmp"
 constexpr DWORD kFrameMs = 16;
 

@@ -3,10 +3,10 @@
 #include <optional>
 
 #include "common/abort.h"
-#include "common/cancel.h"
 #include "copy/copy_job.h"
 #include "shell/shadowmain.h"
 #include "shell/status_view.h"
+#include "win32/cancel.h"
 #include "win32/message_loop.h"
 
 class FormCopyJobHost : public CopyJobHost {

@@ -17,9 +17,16 @@ struct ShadowCopy {
 
 inline constexpr wchar_t kShadowFailed[] = L"ERR";
 
-// Creates the shadow copy for the drive of sourcePath, reporting progress
-// through status and warning the user when creation fails.
-ShadowCopy CreateShadow(const std::wstring& sourcePath, const StatusCallback& status);
+class HeldSnapshot;
+
+// Creates the shadow copy for the drive of sourcePath into `shadow` (which
+// holds nothing yet), reporting progress through status and warning the user
+// when creation fails. The copy is `shadow`'s from the moment it is made.
+// What CreateShadow makes and cannot use it releases again before it returns
+// or throws: a copy the tool made without telling its device name, and the
+// copy made when status throws (a cancel) at the report of it. A failure of
+// such a release stays in `shadow` (ReleaseFailed) for the caller to tell.
+void CreateShadow(const std::wstring& sourcePath, const StatusCallback& status, HeldSnapshot& shadow);
 
 ShadowCopy SnapshotCreate(const std::wstring& volume);
 bool SnapshotRelease(const std::string& snapshotId);
