@@ -31,10 +31,11 @@
 #include <vector>
 
 #include "common/abort.h"
-#include "common/cancel.h"
+#include "common/path.h"
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "shell/status_line.h"
+#include "win32/cancel.h"
 #include "win32/file_tree.h"
 #include "win32/handles.h"
 #include "win32/message_loop.h"
@@ -222,8 +223,8 @@ UniqueProcess Start(std::wstring commandLine) {
 
 // The peer: Wine's own xcopy as a process, on paths as a user types them.
 void XCopy(const std::wstring& source, const std::wstring& target) {
-    auto plain = [](const std::wstring& path) { return path.compare(0, 4, L"\\\\?\\") == 0 ? path.substr(4) : path; };
-    UniqueProcess process = Start(L"xcopy \"" + plain(source) + L"\" \"" + plain(target) + L"\" /E /I /Q /Y");
+    UniqueProcess process = Start(L"xcopy \"" + WithoutLongPathPrefix(source) + L"\" \"" + WithoutLongPathPrefix(target) +
+                                  L"\" /E /I /Q /Y");
     if (process) WaitForSingleObject(process.Get(), INFINITE);
 }
 

@@ -5,22 +5,19 @@
 #include <exception>
 
 #include "common/abort.h"
+#include "common/path.h"
 #include "common/progress_text.h"
 #include "common/text.h"
 #include "copy/file_ops.h"
 #include "copy/job_log.h"
 #include "copy/target_location.h"
+#include "snapshot/held_snapshot.h"
 #include "snapshot/snapshot_service.h"
 #include "win32/message_box.h"
 
 namespace {
 
 constexpr int kReportTimeoutSeconds = 5;
-
-std::wstring WithTrailingBackslash(std::wstring path) {
-    if (path.empty() || path.back() != L'\\') path += L'\\';
-    return path;
-}
 
 void Log(const CopyJobInputs& inputs, const std::wstring& line) {
     if (inputs.log) inputs.log->Line(line);
@@ -35,32 +32,42 @@ void ReportError(const CopyJobInputs& inputs, const std::wstring& text) {
 // The report box: in batch mode it offers to close the program, and closing
 // is what happens when nobody answers.
 void ShowReport(const std::wstring& report, bool problem, CopyJobHost& host) {
-    MessageBoxArgs box;
-    box.kind = problem ? MessageKind::Warning : MessageKind::Information;
-    box.defaultButton = Answer::Ok;
-    box.timeoutSeconds = kReportTimeoutSeconds;
-    if (host.BatchMode()) {
-        box.text = report + L"\rClosing program... (CANCEL to stop)";
-        box.buttons = {Answer::Ok, Answer::Cancel};
-        box.cancelButton = Answer::Cancel;
-        if (ShowMessageBox(box) == Answer::Ok) host.RequestClose();
-    } else {
-        box.text = report;
-        box.buttons = {Answer::Ok};
-        box.cancelButton = Answer::Ok;
-        ShowMessageBox(box);
+    const MessageKind kind = problem ? MessageKind::Warning : MessageKind::Information;
+    if (!host.BatchMode()) {
+        ShowOkBox(kind, report, kReportTimeoutSeconds);
+        return;
     }
+    MessageBoxArgs box;
+    box.kind = kind;
+    box.text = report + L"\rClosing program... (CANCEL to stop)";
+    box.buttons = {Answer::Ok, Answer::Cancel};
+    box.defaultButton = Answer::Ok;
+    box.cancelButton = Answer::Cancel;
+    box.timeoutSeconds = kReportTimeoutSeconds;
+    if (ShowMessageBox(box) == Answer::Ok) host.RequestClose();
 }
 
 // What a person needs to remove a shadow copy the job could not release.
-std::wstring ReleaseFailureText(const std::string& snapshotId) {
-    std::wstring text = L"The shadow copy could not be released: " + AnsiToWide(SnapshotLastMessage());
+std::wstring ReleaseFailureText(const HeldSnapshot& shadow) {
+    std::wstring text = L"The shadow copy could not be released: " + AnsiToWide(shadow.FailureMessage());
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    const std::string& snapshotId = shadow.SnapshotId();
     if (!snapshotId.empty()) {
         text += L"\rShadow copy ID: " + AnsiToWide(snapshotId) + L"\rDelete it with:\r   \"" +
                 SnapshotComponentFolder() + L"snaphelp64.exe\" -ds=" + AnsiToWide(snapshotId);
     }
     return text;
+}
+
+// A shadow copy that CreateShadow made and could not release again (after a
+// cancel at its report, or when the tool did not tell its device name): the
+// log and the report tell how to delete it, and so does the exit code.
+void ReportLeftBehind(const CopyJobInputs& inputs, CopyJobHost& host, const HeldSnapshot& shadow,
+                      CopyJobResult* result) {
+    const std::wstring problem = ReleaseFailureText(shadow);
+    Log(inputs, problem);
+    result->exit = JobExit::kNotReleased;
+    if (!inputs.unattended) ShowReport(problem, true, host);
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -82,7 +89,7 @@ void KeepOutOfTarget(TreeCopyJob& job, const std::wstring& source, const std::ws
 }  // namespace
 
 std::wstring LongPathTarget(const std::wstring& target) {
-    if (target.compare(0, 4, L"\\\\?\\") == 0) return target;
+    if (HasLongPathPrefix(target)) return target;
     std::wstring full = target;
     DWORD length = GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
     if (length > 0) {
@@ -91,7 +98,7 @@ std::wstring LongPathTarget(const std::wstring& target) {
         if (length > 0 && length < buffer.size()) full.assign(buffer.data(), length);
     }
     if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    return kLongPathPrefix + full;
 }
 
 std::wstring CopyReportText(const CopyCounters& counters) {
@@ -113,19 +120,26 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     const std::wstring source = WithTrailingBackslash(inputs.sourceFolder);
     CopyProgress& progress = host.Progress();
 
-    ShadowCopy shadow;
+    HeldSnapshot shadow;
     try {
-        shadow = CreateShadow(source, [&progress](const std::wstring& text) { progress.Step(text); });
+        CreateShadow(source, [&progress](const std::wstring& text) { progress.Step(text); }, shadow);
     } catch (const EAbort&) {
+        // Cancelled at the report of the copy made, which CreateShadow has
+        // released again, or failed to.
         result->exit = JobExit::kCancelled;
+        if (shadow.ReleaseFailed()) ReportLeftBehind(inputs, host, shadow, result);
+        throw;
+    } catch (...) {
+        if (shadow.ReleaseFailed()) ReportLeftBehind(inputs, host, shadow, result);
         throw;
     }
-    if (shadow.devicePath == kShadowFailed) {  // the user has been warned
+    if (shadow.DevicePath() == kShadowFailed) {  // the user has been warned
         Log(inputs, L"No shadow copy of " + source.substr(0, 2) + L": " + AnsiToWide(SnapshotLastMessage()));
         result->exit = JobExit::kNothingCopied;
+        if (shadow.ReleaseFailed()) ReportLeftBehind(inputs, host, shadow, result);
         return;
     }
-    if (shadow.devicePath.empty()) {
+    if (shadow.DevicePath().empty()) {
         // No shadow copy without a ready local drive: reading the path as it
         // stands would copy some other folder of the current drive.
         ReportError(inputs, L"Cannot copy from \"" + inputs.sourceFolder + L"\".\r"
@@ -133,11 +147,11 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
         result->exit = JobExit::kNothingCopied;
         return;
     }
-    Log(inputs, L"Shadow copy made: " + shadow.devicePath +
-                    (shadow.snapshotId.empty() ? L"" : L" " + AnsiToWide(shadow.snapshotId)));
+    Log(inputs, L"Shadow copy made: " + shadow.DevicePath() +
+                    (shadow.SnapshotId().empty() ? L"" : L" " + AnsiToWide(shadow.SnapshotId())));
 
     TreeCopyJob job;
-    job.devicePath = shadow.devicePath;
+    job.devicePath = shadow.DevicePath();
     job.mask = inputs.mask;
     job.parseJunctions = inputs.parseJunctions;
     job.subfolders = inputs.subfolders;
@@ -156,7 +170,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     bool copied = false;
     host.SetBusyCursor(true);
     try {
-        if (!IsFolder(SnapshotFolder(shadow.devicePath, source))) {
+        if (!IsFolder(SnapshotFolder(shadow.DevicePath(), source))) {
             ReportError(inputs, L"Cannot copy from \"" + inputs.sourceFolder + L"\": the folder was not found.");
         } else if (!CreateFolderChain(target) && !IsFolder(target)) {
             ReportError(inputs, L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: " +
@@ -176,19 +190,14 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     // The closing steps run to their end whatever happened: the shadow copy
     // must not outlive the job.
     progress.ClosingStep(L"Releasing shadow");
-    bool released = false;
-    try {
-        released = SnapshotRelease(shadow.snapshotId);
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
-    }
+    const bool released = shadow.Release();
     const std::wstring report = CopyReportText(job.counters);
     const std::wstring notCopied = NotCopiedText(job.filesFailed, job.filesKept);
     std::wstring boxText = notCopied.empty() ? report : report + L"\r" + notCopied;
     if (released) {
         Log(inputs, L"Shadow copy released.");
     } else {
-        const std::wstring problem = ReleaseFailureText(shadow.snapshotId);
+        const std::wstring problem = ReleaseFailureText(shadow);
         Log(inputs, problem);
         boxText += L"\r\r" + problem;
     }

@@ -3,19 +3,13 @@
 #include <unordered_set>
 
 #include "common/abort.h"
+#include "common/path.h"
 #include "common/text.h"
 #include "copy/file_ops.h"
 #include "copy/target_location.h"
 #include "win32/message_box.h"
 
 namespace {
-
-constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
-
-std::wstring WithTrailingBackslash(std::wstring path) {
-    if (path.empty() || path.back() != L'\\') path += L'\\';
-    return path;
-}
 
 // Texts show target paths as the user wrote the target, or else without the
 // long-path prefix.
@@ -25,8 +19,7 @@ std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path) {
         if (path.compare(0, root.size(), root) == 0)
             return WithTrailingBackslash(job.shownTargetRoot) + path.substr(root.size());
     }
-    if (path.compare(0, 4, kLongPathPrefix) == 0) return path.substr(4);
-    return path;
+    return WithoutLongPathPrefix(path);
 }
 
 bool MaskTakesEverything(const std::wstring& mask) { return mask == L"*" || mask == L"*.*"; }

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "common/answers.h"
 #include "copy/copy_progress.h"
 #include "copy/reparse_target.h"
 #include "copy/source_folders.h"
+#include "win32/answers.h"
 
 // New files from this listed size on are written under a temporary name and
 // renamed once whole, so that a program killed in the middle leaves no half

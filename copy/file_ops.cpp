@@ -1,11 +1,11 @@
 #include "copy/file_ops.h"
 
+#include "common/path.h"
 #include "common/text.h"
 #include "win32/handles.h"
 
 namespace {
 
-constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
 constexpr wchar_t kTemporaryPrefix[] = L"~vantorel";  // then 8 hex digits and ".tmp"
 
 CopyFileFunction g_copyFile = CopyFileExW;

@@ -1,11 +1,10 @@
 #include "copy/target_location.h"
 
+#include "common/path.h"
 #include "copy/source_folders.h"
 #include "win32/handles.h"
 
 namespace {
-
-constexpr wchar_t kLongPathPrefix[] = L"\\\\?\\";
 
 using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
 
@@ -58,17 +57,15 @@ std::wstring FinalPathBelowRoot(HANDLE folder) {
 }
 
 std::wstring LongNameBelowRoot(const std::wstring& folder) {
-    std::wstring name = folder;
-    if (name.compare(0, 4, kLongPathPrefix) == 0) name = name.substr(4);
+    const std::wstring name = WithoutLongPathPrefix(folder);
     const std::wstring full =
         FilledString([&](wchar_t* buffer, DWORD size) { return GetFullPathNameW(name.c_str(), size, buffer, nullptr); });
     // Only folders on drives have a place on a volume here.
     if (full.size() < 3 || full[1] != L':' || full[2] != L'\\') return {};
     // The prefix only where it is needed: not every system takes it here.
     const std::wstring shortForm = full.size() < MAX_PATH ? full : kLongPathPrefix + full;
-    std::wstring longForm = FilledString(
-        [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(shortForm.c_str(), buffer, size); });
-    if (longForm.compare(0, 4, kLongPathPrefix) == 0) longForm = longForm.substr(4);
+    const std::wstring longForm = WithoutLongPathPrefix(FilledString(
+        [&](wchar_t* buffer, DWORD size) { return GetLongPathNameW(shortForm.c_str(), buffer, size); }));
     if (longForm.size() < 2 || longForm[1] != L':') return {};
     return Tidy(longForm.substr(2));
 }

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/answers.h"
+#include "win32/answers.h"
 #include "win32/handles.h"
 
 // A Unix path (as CMake gives it) made usable under Wine through drive Z:.

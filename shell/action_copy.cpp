@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "common/abort.h"
-#include "common/cancel.h"
 #include "copy/copy_job.h"
 #include "shell/shadowmain.h"
+#include "win32/cancel.h"
 
 class FormCopyJobHost : public CopyJobHost {
 public:

@@ -3,10 +3,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "common/cancel.h"
 #include "copy/job_log.h"
 #include "resources/resource_ids.h"
 #include "shell/info_text.h"
+#include "win32/cancel.h"
 #include "win32/child_window.h"
 #include "win32/message_box.h"
 #include "win32/picture.h"
@@ -52,14 +52,7 @@ TForm1::TForm1(const TForm1Args& args) : args_(args) {
 TForm1::~TForm1() = default;
 
 void TForm1::Show() {
-    RECT window{};
-    GetWindowRect(Handle(), &window);
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int width = window.right - window.left;
-    const int height = window.bottom - window.top;
-    SetWindowPos(Handle(), nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    CentreOnWorkArea(Handle());
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
     SetFocus(TntEdit_FromDir.Handle());

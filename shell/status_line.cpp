@@ -1,7 +1,7 @@
 #include "shell/status_line.h"
 
 #include "common/abort.h"
-#include "common/cancel.h"
+#include "win32/cancel.h"
 #include "win32/message_loop.h"
 
 std::wstring ProgressText(const CopyCounters& counters, const std::wstring& path, const TextWidthFunction& textWidth,

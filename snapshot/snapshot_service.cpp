@@ -5,6 +5,7 @@
 #include "common/progress_text.h"
 #include "common/text.h"
 #include "snapshot/edition.h"
+#include "snapshot/held_snapshot.h"
 #include "snapshot/library_thread.h"
 #include "snapshot/process_runner.h"
 #include "win32/message_box.h"
@@ -262,35 +263,34 @@ bool SnapshotRelease(const std::string& snapshotId) {
     return UseToolBackEnd() ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary();
 }
 
-ShadowCopy CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status) {
-    if (sourcePath.size() < 2) return {};
+void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow) {
+    if (sourcePath.size() < 2) return;
     const wchar_t letter = AsciiUpper(sourcePath[0]);
-    if (letter < L'A' || letter > L'Z') return {};
-    if (!DriveIsReady(letter)) return {};
+    if (letter < L'A' || letter > L'Z') return;
+    if (!DriveIsReady(letter)) return;
 
     const std::wstring volume = sourcePath.substr(0, 2);
     if (status) status(L"Trying to create a shadow for: " + volume);
-    ShadowCopy shadow = SnapshotCreate(volume);
-    if (shadow.devicePath != kShadowFailed) {
+    shadow.Take(SnapshotCreate(volume));
+    if (shadow.DevicePath() != kShadowFailed) {
         if (status) {
             try {
-                status(L"Created shadow: " + shadow.devicePath);
+                status(L"Created shadow: " + shadow.DevicePath());
             } catch (...) {
-                // Cancelled at this report: nobody else holds the shadow
-                // copy yet, so release it before passing the abort on.
-                SnapshotRelease(shadow.snapshotId);
+                // Cancelled at this report: the copy goes again before the
+                // abort goes on; a failed release stays in `shadow`.
+                shadow.Release();
                 throw;
             }
         }
-        return shadow;
+        return;
     }
-    if (!shadow.snapshotId.empty()) {
+    if (shadow.Held()) {
         // The tool made a copy but its report lacks the device name: delete it
         // again, keeping the message that explains the failure.
         const std::string message = LastMessage();
-        SnapshotRelease(shadow.snapshotId);
+        shadow.Release();
         LastMessage() = message;
     }
     WarnCreationFailed();
-    return shadow;
 }

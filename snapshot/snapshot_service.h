@@ -17,13 +17,20 @@ struct ShadowCopy {
 
 inline constexpr wchar_t kShadowFailed[] = L"ERR";
 
+class HeldSnapshot;
+
 // Receives the steps of a creation as texts; may throw EAbort (the user
 // cancels). May be empty.
 using SnapshotSteps = std::function<void(const std::wstring&)>;
 
-// Creates the shadow copy for the drive of sourcePath, telling its steps
-// and warning the user when creation fails.
-ShadowCopy CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status);
+// Creates the shadow copy for the drive of sourcePath into `shadow` (which
+// holds nothing yet), telling its steps and warning the user when creation
+// fails. The copy is `shadow`'s from the moment it is made.
+// What CreateShadow makes and cannot use it releases again before it returns
+// or throws: a copy the tool made without telling its device name, and the
+// copy made when status throws (a cancel) at the report of it. A failure of
+// such a release stays in `shadow` (ReleaseFailed) for the caller to tell.
+void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow);
 
 ShadowCopy SnapshotCreate(const std::wstring& volume);
 bool SnapshotRelease(const std::string& snapshotId);

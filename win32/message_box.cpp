@@ -18,12 +18,13 @@ Answer ShowMessageBox(const MessageBoxArgs& args) {
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) { return std::exchange(Handler(), std::move(handler)); }
 
-void ShowOkBox(MessageKind kind, const std::wstring& text) {
+void ShowOkBox(MessageKind kind, const std::wstring& text, int timeoutSeconds) {
     MessageBoxArgs box;
     box.kind = kind;
     box.text = text;
     box.buttons = {Answer::Ok};
     box.defaultButton = Answer::Ok;
     box.cancelButton = Answer::Ok;
+    box.timeoutSeconds = timeoutSeconds;
     ShowMessageBox(box);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/answers.h"
+#include "win32/answers.h"
 
 // Every message box of the program goes through ShowMessageBox, so that tests
 // can answer prompts by script and read the texts they were shown.
@@ -22,8 +22,9 @@ struct MessageBoxArgs {
 
 Answer ShowMessageBox(const MessageBoxArgs& args);
 
-// A box with only OK, which Enter, Escape and the close box all answer.
-void ShowOkBox(MessageKind kind, const std::wstring& text);
+// A box with only OK, which Enter, Escape and the close box all answer; with
+// a time-out it counts down and answers OK by itself.
+void ShowOkBox(MessageKind kind, const std::wstring& text, int timeoutSeconds = 0);
 
 // A handler answers instead of the real box (tests, unattended runs); an
 // empty handler brings the real box back. Returns the handler it replaces.

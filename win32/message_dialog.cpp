@@ -224,8 +224,7 @@ void MessageDialog::CreateControls() {
 
     // Measure the text, wrapped at a comfortable width and fitted to the
     // screen's work area with room for the frame, the icon and the buttons.
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT work = WorkArea();
     const int maxTextWidth = std::max(Scale(420), static_cast<int>(work.right - work.left) - iconSize - Scale(80));
     const int maxTextHeight = std::max(Scale(100), static_cast<int>(work.bottom - work.top) - buttonHeight - Scale(120));
     HDC dc = GetDC(self);
@@ -293,10 +292,7 @@ void MessageDialog::CreateControls() {
     RECT frame{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(self, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)));
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    SetWindowPos(self, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    CentreOnWorkArea(self, frame.right - frame.left, frame.bottom - frame.top);
 
     HWND focus = nullptr;
     for (HWND button : buttons_) {

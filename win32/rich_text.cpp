@@ -6,16 +6,6 @@
 
 namespace {
 
-LOGFONTW FontDescription(int points, bool bold, bool underline) {
-    LOGFONTW lf{};
-    lf.lfHeight = -MulDiv(points, ScreenDpi(), 72);
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfUnderline = underline ? TRUE : FALSE;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynW(lf.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
-    return lf;
-}
-
 // Words keep their trailing blanks, so a line break falls after a blank.
 std::vector<std::wstring> SplitWords(const std::wstring& text) {
     std::vector<std::wstring> words;
@@ -49,7 +39,7 @@ int LineHeight(HDC dc, const RichFonts& fonts) {
 
 RichFonts::RichFonts(int points) {
     for (int i = 0; i < 4; ++i) {
-        LOGFONTW lf = FontDescription(points, (i & 1) != 0, (i & 2) != 0);
+        const LOGFONTW lf = WindowFontDescription(points, (i & 1) != 0, (i & 2) != 0);
         fonts_[i].Reset(CreateFontIndirectW(&lf));
     }
 }

@@ -14,13 +14,19 @@ int ScreenDpi() {
 
 int Scale(int designPixels) { return MulDiv(designPixels, ScreenDpi(), 96); }
 
-HFONT CreateWindowFont(int points, bool bold) {
+LOGFONTW WindowFontDescription(int points, bool bold, bool underline) {
     LOGFONTW lf{};
     lf.lfHeight = -MulDiv(points, ScreenDpi(), 72);
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    lf.lfUnderline = underline ? TRUE : FALSE;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = DEFAULT_QUALITY;
     lstrcpynW(lf.lfFaceName, L"MS Sans Serif", LF_FACESIZE);
+    return lf;
+}
+
+HFONT CreateWindowFont(int points, bool bold) {
+    const LOGFONTW lf = WindowFontDescription(points, bold);
     return CreateFontIndirectW(&lf);
 }
 
@@ -32,4 +38,29 @@ HFONT WindowFont() {
 HFONT BoldWindowFont() {
     static UniqueGdiObject font(CreateWindowFont(8, true));
     return static_cast<HFONT>(font.Get());
+}
+
+RECT WorkArea() {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+namespace {
+
+void PlaceInTheMiddle(HWND window, int width, int height, UINT flags) {
+    const RECT work = WorkArea();
+    SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height,
+                 flags | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void CentreOnWorkArea(HWND window, int width, int height) { PlaceInTheMiddle(window, width, height, 0); }
+
+void CentreOnWorkArea(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    PlaceInTheMiddle(window, frame.right - frame.left, frame.bottom - frame.top, SWP_NOSIZE);
 }

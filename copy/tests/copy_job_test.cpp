@@ -11,6 +11,7 @@
 #include "copy/copy_job.h"
 #include "copy/job_log.h"
 #include "copy/tests/tree_fixture.h"
+#include "snapshot/held_snapshot.h"
 #include "snapshot/snapshot_service.h"
 #include "snapshot/tests/fake_edition.h"
 #include "snaptools/tests/test_support.h"
@@ -163,6 +164,71 @@ TEST_F(CopyJobTest, CancelAtTheCreatedReportReleasesTheShadowCopy) {
     ExpectAllReleased(1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(result.exit, JobExit::kCancelled);
+}
+
+// The copy made just before the cancel could not be deleted again: the job
+// still tells, in the log, the report and the exit code, how to delete it.
+TEST_F(CopyJobTest, CancelAtTheCreatedReportTellsAFailedRelease) {
+    edition_.wow64 = true;  // the tool back end, which names its copies by ID
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DeleteSnapshots");
+    const std::wstring logPath = FreshTempFolder(L"job-log-file") + L"job.log";
+    DWORD error = 0;
+    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    ASSERT_TRUE(log) << error;
+    inputs.log = log.get();
+    host.cancelAtStatus = 2;
+    EXPECT_THROW(RunCopyJob(inputs, host, &result), EAbort);
+    EXPECT_EQ(result.exit, JobExit::kNotReleased);
+
+    std::vector<std::string> made = LogLines();
+    ASSERT_EQ(made.size(), 1u) << "made, never deleted";
+    EXPECT_EQ(made[0].rfind("create tool T: {", 0), 0u) << made[0];
+    const std::string snapshotId = made[0].substr(15, 38);
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+    const std::wstring& text = boxes[0].text;
+    EXPECT_EQ(text.rfind(L"The shadow copy could not be released: ", 0), 0u) << WideToUtf8(text);
+    EXPECT_NE(text.find(L"\rShadow copy ID: " + AnsiToWide(snapshotId) + L"\r"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_NE(text.find(L"snaphelp64.exe\" -ds=" + AnsiToWide(snapshotId)), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    log.reset();
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(logPath, &written));
+    std::vector<std::string> lines = SplitLines(written);
+    ASSERT_EQ(lines.size(), 1u) << written;
+    ASSERT_GT(lines[0].size(), 20u);
+    EXPECT_EQ(lines[0].substr(20, 39), "The shadow copy could not be released: ") << lines[0];
+    EXPECT_NE(lines[0].find(" | Shadow copy ID: " + snapshotId + " | "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("snaphelp64.exe\" -ds=" + snapshotId), std::string::npos) << lines[0];
+}
+
+// The tree copy reads the shadow copy of either back end: the drive as it was
+// when the copy was made.
+TEST_F(CopyJobTest, TreeCopiedThroughEachBackEnd) {
+    for (bool tool : {false, true}) {
+        edition_.wow64 = tool;
+        HeldSnapshot shadow;
+        CreateShadow(L"T:\\data\\", {}, shadow);
+        ASSERT_NE(shadow.DevicePath(), L"ERR") << SnapshotLastMessage();
+        // Changed after the shadow copy was made: the copy shows the old content.
+        ASSERT_TRUE(WriteWholeFile(L"T:\\data\\a.txt", "changed"));
+
+        const std::wstring out = FreshTempFolder(L"job-tree") + L"out";
+        TreeCopyJob job;
+        job.devicePath = shadow.DevicePath();
+        CopyTree(job, L"T:\\data\\", L"\\\\?\\" + out, false);
+        EXPECT_TRUE(shadow.Release()) << shadow.FailureMessage();
+
+        EXPECT_EQ(Read(out + L"\\a.txt"), "alpha");
+        EXPECT_EQ(Read(out + L"\\sub\\b.txt"), "beta!");
+        EXPECT_EQ(job.counters.files, 2);
+        EXPECT_EQ(job.counters.dirs, 1);
+        EXPECT_EQ(job.counters.bytes, 10);
+        ASSERT_TRUE(WriteWholeFile(L"T:\\data\\a.txt", "alpha"));
+    }
+    ExpectAllReleased(2);
 }
 
 TEST_F(CopyJobTest, FailedShadowCopyShowsOnlyTheWarning) {

@@ -5,12 +5,12 @@
 #include <stdexcept>
 
 #include "common/abort.h"
-#include "common/cancel.h"
 #include "resources/resource_ids.h"
 #include "common/text.h"
 #include "shell/command_line.h"
 #include "shell/run_parameter.h"
 #include "shell/shadowmain.h"
+#include "win32/cancel.h"
 #include "win32/message_box.h"
 #include "win32/special_folder.h"
 #include "win32/tests/ui_test_support.h"

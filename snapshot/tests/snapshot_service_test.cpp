@@ -9,7 +9,7 @@
 
 #include "common/abort.h"
 #include "common/text.h"
-#include "copy/copy_tree.h"
+#include "snapshot/held_snapshot.h"
 #include "snapshot/library_thread.h"
 #include "snapshot/snapshot_service.h"
 #include "snapshot/tests/fake_edition.h"
@@ -127,9 +127,11 @@ TEST_F(SnapshotServiceTest, SourcesWithoutReadyDriveGetNothing) {
     ScopedEditionOverride use(edition);
     SetSnapshotComponentFolder(standins);
     for (const wchar_t* source : {L"", L"c", L"\\\\server\\share\\x", L"1:\\data", L"Q:\\data\\"}) {
-        ShadowCopy shadow = CreateShadow(source, status);
-        EXPECT_EQ(shadow.devicePath, L"") << source;
-        EXPECT_EQ(shadow.snapshotId, "") << source;
+        HeldSnapshot shadow;
+        CreateShadow(source, status, shadow);
+        EXPECT_EQ(shadow.DevicePath(), L"") << source;
+        EXPECT_EQ(shadow.SnapshotId(), "") << source;
+        EXPECT_FALSE(shadow.Held()) << source;
     }
     EXPECT_TRUE(statusTexts.empty());
     EXPECT_TRUE(boxes.empty());
@@ -153,6 +155,12 @@ TEST_F(SnapshotServiceTest, EditionErrorsReachTheCaller) {
     ScopedEditionOverride use(edition);
     EXPECT_THROW(SnapshotCreate(L"T:"), EditionError);
     EXPECT_THROW(SnapshotRelease("{a}"), EditionError);
+    // The owner of a copy turns the error into a failed release that keeps the message.
+    HeldSnapshot shadow;
+    shadow.Take(ShadowCopy{L"\\\\?\\GLOBALROOT\\Device\\X", "{a}"});
+    EXPECT_FALSE(shadow.Release());
+    EXPECT_TRUE(shadow.ReleaseFailed());
+    EXPECT_EQ(shadow.FailureMessage(), "Bad process handle");
 }
 
 // --- the library back end ---
@@ -185,18 +193,21 @@ TEST_F(SnapshotServiceTest, LibraryMakesAndReleasesTheShadowCopy) {
     FixedEdition edition = LibraryEdition();
     ScopedEditionOverride use(edition);
     SetSnapshotComponentFolder(standins);
-    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
-    ASSERT_EQ(shadow.devicePath.rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
-        << WideToUtf8(shadow.devicePath);
-    EXPECT_EQ(shadow.snapshotId, "");
+    HeldSnapshot shadow;
+    CreateShadow(L"T:\\data\\", status, shadow);
+    ASSERT_EQ(shadow.DevicePath().rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
+        << WideToUtf8(shadow.DevicePath());
+    EXPECT_EQ(shadow.SnapshotId(), "");
+    EXPECT_TRUE(shadow.Held());
     EXPECT_EQ(SnapshotLastMessage(), "OK");
     EXPECT_EQ(statusTexts, (std::vector<std::wstring>{L"Trying to create a shadow for: T:",
-                                                      L"Created shadow: " + shadow.devicePath}));
+                                                      L"Created shadow: " + shadow.DevicePath()}));
     std::string copied;
-    EXPECT_TRUE(ReadWholeFile(shadow.devicePath + L"\\data\\sub\\b.txt", &copied));
+    EXPECT_TRUE(ReadWholeFile(shadow.DevicePath() + L"\\data\\sub\\b.txt", &copied));
     EXPECT_EQ(copied, "beta");
 
-    EXPECT_TRUE(SnapshotRelease(""));
+    EXPECT_TRUE(shadow.Release());
+    EXPECT_FALSE(shadow.Held());
     EXPECT_EQ(SnapshotLastMessage(), "OK");
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
@@ -214,8 +225,10 @@ TEST_F(SnapshotServiceTest, LibraryFailureCodesAreShownInHexadecimal) {
                    Case{L"CreateBackupComponents=0x8004230F", "ERROR 8004230F"}}) {
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", c.failure);
         boxes.clear();
-        ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
-        EXPECT_EQ(shadow.devicePath, L"ERR");
+        HeldSnapshot shadow;
+        CreateShadow(L"T:\\data\\", status, shadow);
+        EXPECT_EQ(shadow.DevicePath(), L"ERR");
+        EXPECT_FALSE(shadow.Held());
         EXPECT_EQ(SnapshotLastMessage(), c.message);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
@@ -235,8 +248,9 @@ TEST_F(SnapshotServiceTest, LibraryIsSearchedOnlyUntilLoaded) {
     ScopedEditionOverride use(edition);
     std::wstring empty = FreshTempFolder(L"service-empty");
     SetSnapshotComponentFolder(empty);
-    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
-    EXPECT_EQ(shadow.devicePath, L"ERR");
+    HeldSnapshot failed;
+    CreateShadow(L"T:\\data\\", status, failed);
+    EXPECT_EQ(failed.DevicePath(), L"ERR");
     EXPECT_EQ(SnapshotLastMessage(), "Library not found: 'snaphelpserv'");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(L"Code: Library not found: 'snaphelpserv'.\r"), std::wstring::npos);
@@ -247,9 +261,10 @@ TEST_F(SnapshotServiceTest, LibraryIsSearchedOnlyUntilLoaded) {
     SetSnapshotComponentFolder(standins);
     ASSERT_NE(BindLibraryFunction("?snapshot_free@@YGHXZ"), nullptr);
     SetSnapshotComponentFolder(empty);
-    shadow = CreateShadow(L"T:\\data\\", status);
-    EXPECT_NE(shadow.devicePath, L"ERR") << SnapshotLastMessage();
-    EXPECT_TRUE(SnapshotRelease(""));
+    HeldSnapshot made;
+    CreateShadow(L"T:\\data\\", status, made);
+    EXPECT_NE(made.DevicePath(), L"ERR") << SnapshotLastMessage();
+    EXPECT_TRUE(made.Release());
 
     try {
         BindLibraryFunction("?missing@@YGHXZ");
@@ -300,18 +315,20 @@ TEST_F(SnapshotServiceTest, ToolMakesAndDeletesTheShadowCopy) {
     FixedEdition edition = ToolEdition();
     ScopedEditionOverride use(edition);
     SetSnapshotComponentFolder(standins);
-    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
-    ASSERT_EQ(shadow.devicePath.rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
+    HeldSnapshot shadow;
+    CreateShadow(L"T:\\data\\", status, shadow);
+    ASSERT_EQ(shadow.DevicePath().rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
         << SnapshotLastMessage();
-    ASSERT_EQ(shadow.snapshotId.size(), 38u);
-    EXPECT_EQ(shadow.snapshotId.front(), '{');
+    ASSERT_EQ(shadow.SnapshotId().size(), 38u);
+    EXPECT_EQ(shadow.SnapshotId().front(), '{');
     EXPECT_EQ(statusTexts.size(), 2u);
 
-    EXPECT_TRUE(SnapshotRelease(shadow.snapshotId)) << SnapshotLastMessage();
+    EXPECT_TRUE(shadow.Release()) << shadow.FailureMessage();
+    EXPECT_TRUE(shadow.Release()) << "told again, not done again";
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "create tool T: " + shadow.snapshotId + " " + WideToAnsi(shadow.devicePath));
-    EXPECT_EQ(lines[1], "delete tool T: " + shadow.snapshotId + " " + WideToAnsi(shadow.devicePath));
+    EXPECT_EQ(lines[0], "create tool T: " + shadow.SnapshotId() + " " + WideToAnsi(shadow.DevicePath()));
+    EXPECT_EQ(lines[1], "delete tool T: " + shadow.SnapshotId() + " " + WideToAnsi(shadow.DevicePath()));
 }
 
 TEST_F(SnapshotServiceTest, ToolPathIsQuotedAndVolumeTextPassedAsWritten) {
@@ -322,9 +339,10 @@ TEST_F(SnapshotServiceTest, ToolPathIsQuotedAndVolumeTextPassedAsWritten) {
     std::wstring commandLog = FreshTempFolder(L"service-log") + L"command-line.txt";
     SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
     SetSnapshotComponentFolder(folder);
-    ShadowCopy shadow = CreateShadow(L"cd\\x", status);  // relative: C: is ready, the volume text is "cd"
-    EXPECT_EQ(shadow.devicePath, L"\\\\?\\GLOBALROOT\\Device\\S1");
-    EXPECT_EQ(shadow.snapshotId, "{x}");
+    HeldSnapshot shadow;
+    CreateShadow(L"cd\\x", status, shadow);  // relative: C: is ready, the volume text is "cd"
+    EXPECT_EQ(shadow.DevicePath(), L"\\\\?\\GLOBALROOT\\Device\\S1");
+    EXPECT_EQ(shadow.SnapshotId(), "{x}");
     std::string commandLine;
     ASSERT_TRUE(ReadWholeFile(commandLog, &commandLine));
     std::wstring wide(reinterpret_cast<const wchar_t*>(commandLine.data()), commandLine.size() / 2);
@@ -341,9 +359,10 @@ TEST_F(SnapshotServiceTest, ToolReportWithoutDeviceNameFails) {
     std::wstring commandLog = FreshTempFolder(L"service-log") + L"command-line.txt";
     SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
     SetSnapshotComponentFolder(folder);
-    ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
-    EXPECT_EQ(shadow.devicePath, L"ERR");
-    EXPECT_EQ(shadow.snapshotId, "{id-1}");
+    HeldSnapshot shadow;
+    CreateShadow(L"T:\\data\\", status, shadow);
+    EXPECT_EQ(shadow.DevicePath(), L"ERR");
+    EXPECT_EQ(shadow.SnapshotId(), "{id-1}");
     EXPECT_EQ(SnapshotLastMessage(), "Could not retrieve name or ID from.\r\n" + report);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(L"Could not retrieve name or ID from."), std::wstring::npos);
@@ -353,6 +372,10 @@ TEST_F(SnapshotServiceTest, ToolReportWithoutDeviceNameFails) {
     ASSERT_TRUE(ReadWholeFile(commandLog, &commandLine));
     std::wstring wide(reinterpret_cast<const wchar_t*>(commandLine.data()), commandLine.size() / 2);
     EXPECT_EQ(wide, L"\"" + folder + L"snaphelp64.exe\" -ds={id-1}");
+    // This tool confirms no deletion: the failed release is kept for the caller to tell.
+    EXPECT_FALSE(shadow.Held());
+    EXPECT_TRUE(shadow.ReleaseFailed());
+    EXPECT_EQ(shadow.FailureMessage(), report);
 }
 
 TEST_F(SnapshotServiceTest, ToolThatCannotStart) {
@@ -386,49 +409,67 @@ TEST_F(SnapshotServiceTest, ToolReleaseNeedsTheConfirmationOfItsOwnId) {
     EXPECT_EQ(SnapshotLastMessage(), "Deleting shadow copy {other}\r\n") << "success leaves the message";
 }
 
-// --- cancellation and copying through the shadow copy ---
+// --- cancellation and the owner of a made copy ---
 
-TEST_F(SnapshotServiceTest, CancelAtCreatedReportStillReleases) {
-    for (FixedEdition edition : {LibraryEdition(), ToolEdition()}) {
-        ScopedEditionOverride use(edition);
-        SetSnapshotComponentFolder(standins);
-        DeleteFileW(log.c_str());
-        SnapshotSteps cancelling = [](const std::wstring& text) {
-            if (text.rfind(L"Created shadow: ", 0) == 0) throw EAbort();
-        };
-        EXPECT_THROW(CreateShadow(L"T:\\data\\", cancelling), EAbort);
-        std::vector<std::string> lines = LogLines();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0].substr(0, 7), "create ");
-        EXPECT_EQ(lines[1], "delete" + lines[0].substr(6));
-    }
+// A status callback that cancels at the report of the copy made.
+void CancelAtCreatedReport(const std::wstring& text) {
+    if (text.rfind(L"Created shadow: ", 0) == 0) throw EAbort();
 }
 
-TEST_F(SnapshotServiceTest, TreeCopiedThroughEachBackEnd) {
-    for (FixedEdition edition : {LibraryEdition(), ToolEdition()}) {
-        ScopedEditionOverride use(edition);
+// The copy goes again before the abort goes on; a release that fails there is
+// kept in the owner for the caller to tell.
+TEST_F(SnapshotServiceTest, CancelAtCreatedReportStillReleases) {
+    struct Case { FixedEdition edition; const wchar_t* failure; };
+    for (const Case& c : {Case{LibraryEdition(), nullptr}, Case{ToolEdition(), nullptr},
+                          Case{ToolEdition(), L"DeleteSnapshots"}}) {
+        ScopedEditionOverride use(c.edition);
         SetSnapshotComponentFolder(standins);
-        ShadowCopy shadow = CreateShadow(L"T:\\data\\", status);
-        ASSERT_NE(shadow.devicePath, L"ERR") << SnapshotLastMessage();
-        // Changed after the shadow copy was made: the copy shows the old content.
-        ASSERT_TRUE(WriteWholeFile(drive + L"data\\a.txt", "changed"));
-
-        std::wstring target = FreshTempFolder(L"service-target");
-        TreeCopyJob job;
-        job.devicePath = shadow.devicePath;
-        CopyTree(job, L"T:\\data\\", L"\\\\?\\" + target + L"out", false);
-        EXPECT_TRUE(SnapshotRelease(shadow.snapshotId));
-
-        std::string a, b;
-        EXPECT_TRUE(ReadWholeFile(target + L"out\\a.txt", &a));
-        EXPECT_TRUE(ReadWholeFile(target + L"out\\sub\\b.txt", &b));
-        EXPECT_EQ(a, "alpha");
-        EXPECT_EQ(b, "beta");
-        EXPECT_EQ(job.counters.files, 2);
-        EXPECT_EQ(job.counters.dirs, 1);
-        EXPECT_EQ(job.counters.bytes, 9);
-        ASSERT_TRUE(WriteWholeFile(drive + L"data\\a.txt", "alpha"));
+        SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", c.failure);
+        DeleteFileW(log.c_str());
+        HeldSnapshot shadow;
+        EXPECT_THROW(CreateShadow(L"T:\\data\\", CancelAtCreatedReport, shadow), EAbort);
+        EXPECT_FALSE(shadow.Held());
+        std::vector<std::string> lines = LogLines();
+        ASSERT_EQ(lines.size(), c.failure ? 1u : 2u);
+        EXPECT_EQ(lines[0].substr(0, 7), "create ");
+        if (c.failure) {
+            EXPECT_TRUE(shadow.ReleaseFailed());
+            EXPECT_NE(shadow.FailureMessage(), "");
+            EXPECT_EQ(lines[0].rfind("create tool T: " + shadow.SnapshotId(), 0), 0u) << lines[0];
+        } else {
+            EXPECT_FALSE(shadow.ReleaseFailed());
+            EXPECT_EQ(lines[1], "delete" + lines[0].substr(6));
+        }
     }
+    EXPECT_TRUE(boxes.empty()) << "telling a failed release is the caller's part";
+}
+
+// The owner releases once: a failed release is not tried again, and the
+// destructor releases what nobody released.
+TEST_F(SnapshotServiceTest, OwnerReleasesExactlyOnce) {
+    FixedEdition edition = ToolEdition();
+    ScopedEditionOverride use(edition);
+    SetSnapshotComponentFolder(standins);
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DeleteSnapshots");
+    HeldSnapshot kept;
+    CreateShadow(L"T:\\data\\", status, kept);
+    ASSERT_TRUE(kept.Held()) << SnapshotLastMessage();
+    EXPECT_FALSE(kept.Release());
+    const std::string message = kept.FailureMessage();
+    EXPECT_NE(message, "");
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+    EXPECT_FALSE(kept.Release()) << "not tried again";
+    EXPECT_EQ(kept.FailureMessage(), message);
+    EXPECT_EQ(LogLines().size(), 1u);
+
+    {
+        HeldSnapshot forgotten;
+        CreateShadow(L"T:\\data\\", status, forgotten);
+        ASSERT_TRUE(forgotten.Held()) << SnapshotLastMessage();
+    }
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "delete" + lines[1].substr(6)) << "the last guard released the copy";
 }
 
 }  // namespace

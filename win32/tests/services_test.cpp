@@ -40,6 +40,29 @@ TEST(GuardedCall, ErrorsAreShownAndTheSilentAbortIsNot) {
     EXPECT_EQ(boxes[1].kind, MessageKind::Error);
 }
 
+TEST(OkBox, OnlyOkAnswersItWithOrWithoutATimeOut) {
+    std::vector<MessageBoxArgs> boxes;
+    SetMessageBoxHandler([&](const MessageBoxArgs& args) {
+        boxes.push_back(args);
+        return Answer::Ok;
+    });
+    ShowOkBox(MessageKind::Warning, L"plain");
+    ShowOkBox(MessageKind::Information, L"timed", 5);
+    SetMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const MessageBoxArgs& box : boxes) {
+        EXPECT_EQ(box.buttons, std::vector<Answer>{Answer::Ok});
+        EXPECT_EQ(box.defaultButton, Answer::Ok);
+        EXPECT_EQ(box.cancelButton, Answer::Ok);
+    }
+    EXPECT_EQ(boxes[0].kind, MessageKind::Warning);
+    EXPECT_EQ(boxes[0].text, L"plain");
+    EXPECT_EQ(boxes[0].timeoutSeconds, 0);
+    EXPECT_EQ(boxes[1].kind, MessageKind::Information);
+    EXPECT_EQ(boxes[1].text, L"timed");
+    EXPECT_EQ(boxes[1].timeoutSeconds, 5);
+}
+
 TEST(WaitCursor, ShowsTheHourglassAndPutsTheEarlierCursorBack) {
     EXPECT_EQ(ScreenCursor(), nullptr);
     {

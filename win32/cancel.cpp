@@ -1,4 +1,4 @@
-#include "common/cancel.h"
+#include "win32/cancel.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/cancel.h"
+#include "win32/cancel.h"
 #include "win32/message_box.h"
 
 namespace {

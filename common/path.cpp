@@ -1,0 +1,13 @@
+#include "common/path.h"
+
+bool HasLongPathPrefix(std::wstring_view path) { return path.substr(0, 4) == kLongPathPrefix; }
+
+std::wstring WithoutLongPathPrefix(std::wstring path) {
+    if (HasLongPathPrefix(path)) path.erase(0, 4);
+    return path;
+}
+
+std::wstring WithTrailingBackslash(std::wstring path) {
+    if (path.empty() || path.back() != L'\\') path += L'\\';
+    return path;
+}

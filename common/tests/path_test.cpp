@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "common/path.h"
+
+TEST(LongPathPrefix, IsFoundAndTakenOffOnlyAtTheStart) {
+    EXPECT_TRUE(HasLongPathPrefix(L"\\\\?\\D:\\x"));
+    EXPECT_TRUE(HasLongPathPrefix(L"\\\\?\\UNC\\server\\share"));
+    EXPECT_FALSE(HasLongPathPrefix(L"D:\\x"));
+    EXPECT_FALSE(HasLongPathPrefix(L"\\\\server\\share"));
+    EXPECT_FALSE(HasLongPathPrefix(L"\\??\\D:\\x"));
+    EXPECT_FALSE(HasLongPathPrefix(L"\\\\?"));
+    EXPECT_FALSE(HasLongPathPrefix(L""));
+    EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\D:\\x"), L"D:\\x");
+    EXPECT_EQ(WithoutLongPathPrefix(L"\\\\?\\"), L"");
+    EXPECT_EQ(WithoutLongPathPrefix(L"D:\\x\\\\?\\"), L"D:\\x\\\\?\\");
+    EXPECT_EQ(std::wstring(kLongPathPrefix) + L"D:\\x", L"\\\\?\\D:\\x");
+}
+
+TEST(TrailingBackslash, IsAddedOnce) {
+    EXPECT_EQ(WithTrailingBackslash(L"C:\\data"), L"C:\\data\\");
+    EXPECT_EQ(WithTrailingBackslash(L"C:\\data\\"), L"C:\\data\\");
+    EXPECT_EQ(WithTrailingBackslash(L"C:"), L"C:\\");
+    EXPECT_EQ(WithTrailingBackslash(L""), L"\\");
+}

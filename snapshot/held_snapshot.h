@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+#include "snapshot/snapshot_service.h"
+
+// The one owner of a shadow copy that was made. It releases the copy exactly
+// once: Release() when the job is done with it, which says whether the copy
+// is gone and keeps the component's message when it is not, or else the
+// destructor, as the last guard. The destructor has nobody to tell of a
+// failure, so every way through a job releases explicitly.
+class HeldSnapshot {
+public:
+    HeldSnapshot() = default;
+    ~HeldSnapshot();
+    HeldSnapshot(const HeldSnapshot&) = delete;
+    HeldSnapshot& operator=(const HeldSnapshot&) = delete;
+
+    // Takes what the creation handed back. A copy is held when the device
+    // path names one, or when the tool gave an ID: it made a copy even when
+    // its report lacks the device name. A copy still held from before is
+    // released first, as the destructor would.
+    void Take(const ShadowCopy& made);
+
+    // As the creation handed them back: \\?\GLOBALROOT\...; "ERR" when the
+    // creation failed; empty when no copy was asked for (no ready drive).
+    const std::wstring& DevicePath() const { return made_.devicePath; }
+    const std::string& SnapshotId() const { return made_.snapshotId; }
+
+    // A copy was made and has not been released yet.
+    bool Held() const { return held_; }
+    // Releases the copy held. True when it is gone, or when none was held;
+    // only the first call after Take releases, later calls tell its result.
+    bool Release();
+    // A release failed: the copy is left behind, FailureMessage says why.
+    bool ReleaseFailed() const { return failed_; }
+    const std::string& FailureMessage() const { return message_; }
+
+private:
+    ShadowCopy made_;
+    bool held_ = false;
+    bool failed_ = false;
+    std::string message_;
+};
