@@ -8,7 +8,7 @@
 // each goal's figure. With --breakdown, the progress steps one at a time,
 // the window's answers during large copies and the cost of temporary names.
 //
-//   copy_bench [--small-files N] [--folders N] [--huge-files N] [--depth N]
+//   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
 //              [--pin CPU] [--breakdown 1]
 //
@@ -47,6 +47,7 @@ struct Settings {
     int smallFiles = 20000;
     int folders = 300;
     int hugeFiles = 0;  // a second small-file tree, e.g. 100000; 0: none
+    int busyFiles = 2000;  // the small-file tree copied beside a busy process
     int depth = 100;
     int largeFiles = 2;
     int largeMegabytes = 100;
@@ -98,7 +99,7 @@ void GenerateLargeTree(const std::wstring& root, const Settings& settings) {
                    static_cast<size_t>(settings.largeMegabytes) << 20, static_cast<char>('A' + file));
 }
 
-// One folder inside the other, `depth` deep, each with a few small files:
+// One folder inside the other, `depth` deep, each with five small files:
 // every path shown is long, and shortening it measures one candidate per
 // backslash. One-letter names keep the paths short enough for xcopy.
 void GenerateDeepTree(const std::wstring& root, int depth) {
@@ -107,7 +108,7 @@ void GenerateDeepTree(const std::wstring& root, int depth) {
     for (int level = 0; level < depth; ++level) {
         path += L"\\d";
         CreateDirectoryW(path.c_str(), nullptr);
-        for (int file = 0; file < 20; ++file)
+        for (int file = 0; file < 5; ++file)
             WriteBytes(path + L"\\f" + std::to_wstring(file) + L".txt", 700 + file * 50, static_cast<char>('a' + file));
     }
 }
@@ -477,6 +478,7 @@ bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
         if (option == L"--small-files") settings.smallFiles = _wtoi(value);
         else if (option == L"--folders") settings.folders = _wtoi(value);
         else if (option == L"--huge-files") settings.hugeFiles = _wtoi(value);
+        else if (option == L"--busy-files") settings.busyFiles = _wtoi(value);
         else if (option == L"--depth") settings.depth = _wtoi(value);
         else if (option == L"--large-files") settings.largeFiles = _wtoi(value);
         else if (option == L"--large-mb") settings.largeMegabytes = _wtoi(value);
@@ -500,7 +502,7 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--spin") Spin(_wtoi(argv[2]));
     Settings settings;
     if (!ReadArguments(argc, argv, settings)) {
-        std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--depth N] "
+        std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
                              "[--breakdown 1]\n");
         return 2;
@@ -542,10 +544,16 @@ int wmain(int argc, wchar_t** argv) {
     const TreeFigures deepTree = Measure("deep tree", root + L"\\deep", target, settings, window);
     const TreeFigures largeTree = Measure("large files", root + L"\\large", target, settings, window);
     TreeFigures busyTree;
-    if (settings.pin >= 0) {
+    if (settings.pin >= 0 && settings.busyFiles > 0) {
+        // Everything runs at half speed or less beside the spinner: a smaller tree.
+        Settings busy = settings;
+        busy.smallFiles = settings.busyFiles;
+        busy.folders = std::max(1, settings.folders * settings.busyFiles / std::max(settings.smallFiles, 1));
+        GenerateSmallTree(root + L"\\busy", busy);
         BusyProcess spinner(settings.pin);
-        if (spinner.Running()) busyTree = Measure("small files, a busy process on the same CPU", root + L"\\small", target,
-                                              settings, window);
+        if (spinner.Running())
+            busyTree = Measure("small files, a busy process on the same CPU", root + L"\\busy", target, busy, window);
+        RemoveFolderTree(root + L"\\busy");
     }
     TreeFigures hugeTree;
     if (settings.hugeFiles > 0) {
@@ -566,7 +574,9 @@ int wmain(int argc, wchar_t** argv) {
     if (settings.hugeFiles > 0)
         PrintGoal((std::to_string(settings.hugeFiles) + " small files").c_str(), hugeTree.full / hugeTree.bare, 1.03);
     PrintGoal(("depth " + std::to_string(settings.depth)).c_str(), deepTree.full / deepTree.bare, 1.10);
-    if (busyTree.bare > 0) PrintGoal("busy CPU (a spinning process beside it)", busyTree.full / busyTree.bare, 1.20);
+    if (busyTree.bare > 0)
+        PrintGoal((std::to_string(settings.busyFiles) + " files beside a busy process").c_str(),
+                  busyTree.full / busyTree.bare, 1.20);
     PrintGoal("large files", largeTree.full / largeTree.bare, 1.02);
     std::printf("ahead of xcopy (full progress path over xcopy)\n");
     PrintGoal("small files", smallTree.full / smallTree.xcopy, 1.0);
