@@ -36,7 +36,7 @@
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "shell/status_view.h"
-#include "win32/file_tree.h"
+#include "testing/file_tree.h"
 #include "win32/handles.h"
 #include "win32/label.h"
 #include "win32/message_loop.h"
