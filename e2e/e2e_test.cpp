@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "common/text.h"
-#include "e2e/program_driver.h"
 #include "shell/shadowmain.h"
-#include "snaptools/tests/test_support.h"
-#include "win32/tests/ui_test_support.h"
+#include "testing/file_tree.h"
+#include "testing/files.h"
+#include "testing/paths.h"
+#include "testing/processes.h"
+#include "testing/program_driver.h"
+#include "testing/test_drive.h"
+#include "testing/ui.h"
 
 namespace {
 
@@ -46,12 +50,6 @@ constexpr int kDataDirs = 3;  // sub, sub\deep, Папка
 
 bool IsTopLevelText(const std::wstring& path) {
     return path.find(L'\\') == std::wstring::npos && path.size() > 4 && path.substr(path.size() - 4) == L".txt";
-}
-
-std::wstring Environment(const wchar_t* name) {
-    wchar_t buffer[512];
-    DWORD length = GetEnvironmentVariableW(name, buffer, ARRAYSIZE(buffer));
-    return length && length < ARRAYSIZE(buffer) ? std::wstring(buffer, length) : std::wstring();
 }
 
 bool FolderExists(const std::wstring& path) {
@@ -255,12 +253,12 @@ protected:
     std::wstring ProgramPath() const { return InstalledFolder(Back()) + Back().exeName; }
 
     void SetUp() override {
-        std::wstring letter = Environment(L"VANTOREL_TEST_DRIVE");
-        ASSERT_FALSE(letter.empty()) << "VANTOREL_TEST_DRIVE is not set: run through ctest";
-        drive_ = letter.substr(0, 1) + L":";
+        const std::wstring root = TestDriveRoot();
+        ASSERT_FALSE(root.empty()) << "VANTOREL_TEST_DRIVE is not set: run through ctest";
+        drive_ = root.substr(0, 2);
         // Set for Wine as this test started; only then do the components
         // load the model beside them and not Wine's own vssapi.dll.
-        ASSERT_NE(Environment(L"WINEDLLOVERRIDES").find(L"vssapi=n"), std::wstring::npos)
+        ASSERT_NE(EnvironmentValue(L"WINEDLLOVERRIDES").find(L"vssapi=n"), std::wstring::npos)
             << "WINEDLLOVERRIDES lacks vssapi=n: run through ctest";
         ASSERT_EQ(installError_[&Back()], "") << Back().name;
         if (Back().program32 && !Runs32BitPrograms())
@@ -275,9 +273,7 @@ protected:
         SetEnvironmentVariableW(L"VSSMODEL_EDITION", Back().edition);
         SetEnvironmentVariableW(L"VSSMODEL_FAULT", nullptr);
         SetEnvironmentVariableW(L"SNAPHELP_WAIT_SECONDS", nullptr);
-        RemoveFolderContent(drive_ + L"\\");
-        CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
-        RemoveFolderContent(kDevicePrefix);
+        EmptyTestDrive(root);
 
         data_ = drive_ + L"\\data\\";
         ASSERT_TRUE(CreateDirectoryW(data_.c_str(), nullptr));

@@ -5,11 +5,12 @@ cd "$(dirname "$0")/.."
 # VANTOREL_BUILD_ROOT lets several builds of one checkout live side by side.
 root=${VANTOREL_BUILD_ROOT:-build}
 dist=${VANTOREL_DIST_ROOT:-dist}
+[[ $dist = /* ]] || dist=$PWD/$dist
 for arch in i686:win32 x86_64:win64; do
     toolchain=${arch%%:*}
     name=${arch##*:}
     if [ ! -f "$root/$name/build.ninja" ]; then
-        cmake -S . -B "$root/$name" -DVANTOREL_DIST_DIR="$PWD/$dist/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake"
+        cmake -S . -B "$root/$name" -DVANTOREL_DIST_DIR="$dist/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake"
     fi
     cmake --build "$root/$name"
 done

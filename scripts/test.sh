@@ -9,7 +9,8 @@ source scripts/wine-session.sh
 trap wine_session_stop EXIT
 wine_session_start
 root=${VANTOREL_BUILD_ROOT:-build}
+[[ $root = /* ]] || root=$PWD/$root
 mkdir -p "$root/artifacts"
-export VANTOREL_ARTIFACTS="$PWD/$root/artifacts"
+export VANTOREL_ARTIFACTS="$root/artifacts"
 cd "$root/win64"
 ctest --output-on-failure "$@"

@@ -14,7 +14,9 @@
 #include "snapshot/held_snapshot.h"
 #include "snapshot/snapshot_service.h"
 #include "snapshot/tests/fake_edition.h"
-#include "snaptools/tests/test_support.h"
+#include "testing/files.h"
+#include "testing/paths.h"
+#include "testing/test_drive.h"
 #include "win32/handles.h"
 #include "win32/message_box.h"
 
@@ -54,7 +56,7 @@ protected:
     void SetUp() override {
         edition_.nt6OrLater = true;  // the library back end, "snaphelpvista"
         edition_.nt61OrLater = true;
-        SetSnapshotComponentFolder(FromUnixPath(VANTOREL_STANDIN_DIR));
+        SetSnapshotComponentFolder(WindowsPathOf(VANTOREL_STANDIN_DIR));
         log_ = FreshTempFolder(L"job-log") + L"standin.log";
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log_.c_str());
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
@@ -74,7 +76,7 @@ protected:
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
     }
 
-    std::vector<std::string> LogLines() { return StandinLogLines(log_); }
+    std::vector<std::string> LogLines() { return ReadLines(log_); }
     // Every shadow copy made was released again.
     void ExpectAllReleased(size_t made) {
         std::vector<std::string> lines = LogLines();

@@ -7,6 +7,7 @@
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
+#include "testing/paths.h"
 #include "win32/handles.h"
 
 namespace {
@@ -897,11 +898,7 @@ namespace {
 
 // A folder of 1 MB: a small file system that the test's fixture mounts where
 // the machine allows it (VANTOREL_SMALL_DISK, a Unix path seen through Z:).
-std::wstring SmallDiskFolder() {
-    std::wstring folder = L"\\\\?\\Z:";
-    for (const char* c = VANTOREL_SMALL_DISK; *c; ++c) folder += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    return folder;
-}
+std::wstring SmallDiskFolder() { return L"\\\\?\\" + WindowsPathOf(VANTOREL_SMALL_DISK); }
 
 TEST(FullDisk, AFailedCopyLeavesNoPartSoTheFilesAfterItFit) {
     const std::wstring disk = SmallDiskFolder();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "copy/copy_tree.h"
-#include "win32/file_tree.h"
+#include "testing/file_tree.h"
 #include "win32/message_box.h"
 
 // A temporary folder with a source tree "src" and a target "dst"; the copy

@@ -3,100 +3,31 @@
 #include <shlobj.h>
 
 #include "shell/shadowmain.h"
-#include "win32/handles.h"
+#include "testing/paths.h"
+#include "testing/program_driver.h"
+#include "testing/ui.h"
 #include "win32/special_folder.h"
-#include "win32/tests/ui_test_support.h"
 
 namespace {
 
-std::wstring ProgramPath() {
-    std::string unixPath = VANTOREL_EXE_PATH;
-    std::wstring path(unixPath.begin(), unixPath.end());
-    if (!path.empty() && path[0] == L'/') path = L"Z:" + path;  // under Wine
-    for (wchar_t& c : path) c = c == L'/' ? L'\\' : c;
-    return path;
-}
+// The real program, which the tests start with arguments (RunningProgram).
+std::wstring ProgramPath() { return WindowsPathOf(VANTOREL_EXE_PATH); }
 
-struct WindowOfProcess {
-    DWORD processId;
-    HWND found;
-};
-
-HWND MainWindowOf(DWORD processId) {
-    WindowOfProcess search{processId, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<WindowOfProcess*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (owner == s->processId && lstrcmpW(name, kMainWindowClass) == 0 && IsWindowVisible(hwnd)) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
+// Waits (up to a generous limit) until the main window is shown and `ready`
+// holds. The copy job's boxes are closed on the way: here the shadow copy
+// cannot be made, and its warning would wait for an answer.
+HWND WaitForWindow(const RunningProgram& program, const std::function<bool(HWND)>& ready) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            HWND window = program.MainWindow();
+            if (window && IsWindowVisible(window) && ready(window)) found = window;
+            else program.CloseBoxes();
+            return found != nullptr;
         },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+        40000);
+    return found ? found : program.MainWindow();
 }
-
-// Closes the visible top-level windows of the process other than the main window.
-void CloseBoxesOf(DWORD processId) {
-    EnumWindows(
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (owner == static_cast<DWORD>(data) && IsWindowVisible(hwnd) && lstrcmpW(name, kMainWindowClass) != 0)
-                PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            return TRUE;
-        },
-        static_cast<LPARAM>(processId));
-}
-
-// The program, started with arguments, closed again at the end of the test.
-class RunningProgram {
-public:
-    explicit RunningProgram(const std::wstring& arguments) {
-        std::wstring commandLine = L"\"" + ProgramPath() + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-        STARTUPINFOW startup{sizeof(startup)};
-        PROCESS_INFORMATION info{};
-        started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                  &startup, &info) != FALSE;
-        if (!started_) return;
-        process_.Reset(info.hProcess);
-        CloseHandle(info.hThread);
-        processId_ = info.dwProcessId;
-        WaitForInputIdle(info.hProcess, 20000);
-    }
-    ~RunningProgram() {
-        if (!started_) return;
-        if (HWND window = MainWindowOf(processId_)) PostMessageW(window, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.Get(), 20000) != WAIT_OBJECT_0) TerminateProcess(process_.Get(), 1);
-    }
-    bool Started() const { return started_; }
-    bool Exited(DWORD waitMs) const { return WaitForSingleObject(process_.Get(), waitMs) == WAIT_OBJECT_0; }
-
-    // Waits (up to a generous limit) until the window exists and `ready` holds.
-    // The copy job's boxes are closed on the way: here the shadow copy cannot
-    // be made, and its warning would wait for an answer.
-    HWND WaitForWindow(const std::function<bool(HWND)>& ready) const {
-        for (int i = 0; i < 400; ++i) {
-            HWND window = MainWindowOf(processId_);
-            if (window && ready(window)) return window;
-            CloseBoxesOf(processId_);
-            Sleep(50);
-        }
-        return MainWindowOf(processId_);
-    }
-
-private:
-    bool started_ = false;
-    UniqueKernelHandle process_;
-    DWORD processId_ = 0;
-};
 
 std::wstring FieldText(HWND window, int id) { return TextOf(GetDlgItem(window, id)); }
 bool BoxChecked(HWND window, int id) {
@@ -115,9 +46,9 @@ class BatchProcessTest : public testing::TestWithParam<ProgramCase> {};
 
 TEST_P(BatchProcessTest, FillsTheWindowFromTheCommandLineAndRestoresIt) {
     const ProgramCase& c = GetParam();
-    RunningProgram program(c.arguments);
+    RunningProgram program(ProgramPath(), c.arguments);
     ASSERT_TRUE(program.Started()) << GetLastError();
-    HWND window = program.WaitForWindow([&](HWND w) {
+    HWND window = WaitForWindow(program, [&](HWND w) {
         return FieldText(w, kIdFromMask) == c.fromMask && TextOf(w) == L"Vantorel" && IsWindowEnabled(w);
     });
     ASSERT_NE(window, nullptr);
@@ -152,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{L"c:\\data e:\\x /i /yes", L"c:\\", L"data", L"e:\\x", false, false, true, true, false}));
 
 TEST(ProgramWithoutArguments, ShowsTheDefaultsAndClosesOnExit) {
-    RunningProgram program(L"");
+    RunningProgram program(ProgramPath(), L"");
     ASSERT_TRUE(program.Started());
-    HWND window = program.WaitForWindow([](HWND w) { return IsWindowEnabled(w) != FALSE; });
+    HWND window = WaitForWindow(program, [](HWND w) { return IsWindowEnabled(w) != FALSE; });
     ASSERT_NE(window, nullptr);
     Sleep(200);
     SendMessageW(window, WM_NULL, 0, 0);

@@ -13,7 +13,7 @@
 #include "win32/cancel.h"
 #include "win32/message_box.h"
 #include "win32/special_folder.h"
-#include "win32/tests/ui_test_support.h"
+#include "testing/ui.h"
 #include "win32/ui_metrics.h"
 
 namespace {

@@ -13,7 +13,9 @@
 #include "snapshot/library_thread.h"
 #include "snapshot/snapshot_service.h"
 #include "snapshot/tests/fake_edition.h"
-#include "snaptools/tests/test_support.h"
+#include "testing/files.h"
+#include "testing/paths.h"
+#include "testing/test_drive.h"
 #include "win32/message_box.h"
 
 namespace {
@@ -40,7 +42,7 @@ protected:
             return Answer::Ok;
         });
         status = [this](const std::wstring& text) { statusTexts.push_back(text); };
-        standins = FromUnixPath(VANTOREL_STANDIN_DIR) + L"\\";
+        standins = WindowsPathOf(VANTOREL_STANDIN_DIR) + L"\\";
         log = FreshTempFolder(L"service-log") + L"standin.log";
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_LOG", log.c_str());
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
@@ -55,7 +57,7 @@ protected:
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
     }
 
-    std::vector<std::string> LogLines() { return StandinLogLines(log); }
+    std::vector<std::string> LogLines() { return ReadLines(log); }
 
     // A folder holding the report tool under the given tool name.
     std::wstring ReportToolFolder(const std::wstring& toolName, const std::string& output) {

@@ -2,20 +2,14 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "testing/paths.h"
 #include "win32/handles.h"
 
 // Where the runner tests find their child program: beside the test program.
-inline std::wstring ChildProgramPath() {
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    std::wstring folder(path, length);
-    folder.resize(folder.find_last_of(L"\\/") + 1);
-    return folder + L"runner_child.exe";
-}
+inline std::wstring ChildProgramPath() { return TestProgramFolder() + L"runner_child.exe"; }
 
 inline std::wstring ChildCommand(const std::wstring& arguments) {
     return L"\"" + ChildProgramPath() + L"\" " + arguments;

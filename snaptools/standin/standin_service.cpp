@@ -9,7 +9,7 @@
 
 #include "common/text.h"
 #include "snaptools/shadow_sequence.h"
-#include "win32/file_tree.h"
+#include "testing/file_tree.h"
 #include "win32/handles.h"
 
 namespace {

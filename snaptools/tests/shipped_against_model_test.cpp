@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "snaptools/tests/test_support.h"
+#include "testing/file_tree.h"
+#include "testing/files.h"
+#include "testing/paths.h"
+#include "testing/processes.h"
+#include "testing/test_drive.h"
 #include "win32/handles.h"
 
 namespace {
@@ -74,18 +78,14 @@ protected:
     static std::wstring FolderWith(const wchar_t* name, const std::vector<std::string>& files) {
         std::wstring folder = FreshTempFolder(name);
         for (const std::string& file : files) {
-            std::wstring from = FromUnixPath(file);
+            std::wstring from = WindowsPathOf(file);
             std::wstring to = folder + from.substr(from.find_last_of(L'\\') + 1);
             EXPECT_TRUE(CopyFileW(from.c_str(), to.c_str(), FALSE)) << file;
         }
         return folder;
     }
 
-    ModelLog Log() const {
-        std::string text;
-        ReadWholeFile(log_, &text);
-        return {SplitLines(text)};
-    }
+    ModelLog Log() const { return {ReadLines(log_)}; }
 
     // What every run must leave: no broken rule, nothing unreleased, every
     // copy made also deleted.
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 // kernel that runs 32-bit code, which not every machine here has.
 bool Runs32BitPrograms() {
     static const bool runs = [] {
-        ChildResult probe = RunChild(FromUnixPath(DRIVER_WIN32), L"");
+        ChildResult probe = RunChild(WindowsPathOf(DRIVER_WIN32), L"");
         return probe.started && probe.output.find("usage: library_driver") != std::string::npos;
     }();
     return runs;

@@ -2,7 +2,9 @@
 // where the shadow copy service does not exist, and the library exports.
 #include <gtest/gtest.h>
 
-#include "snaptools/tests/test_support.h"
+#include "testing/files.h"
+#include "testing/paths.h"
+#include "testing/processes.h"
 #include "win32/handles.h"
 
 namespace {
@@ -16,7 +18,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(ShippedTool, WithoutTheServiceFailsClearlyAndExitsNonZero) {
     for (const wchar_t* name : kToolNames) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
-        ChildResult run = RunChild(FromUnixPath(SNAPTOOLS_DIST_WIN64) + L"\\" + name, L"-p C:");
+        ChildResult run = RunChild(WindowsPathOf(SNAPTOOLS_DIST_WIN64) + L"\\" + name, L"-p C:");
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 1u) << run.output;
         EXPECT_TRUE(Contains(run.output, "ERROR: Could not create a shadow copy of volume C:\\")) << run.output;
@@ -27,7 +29,7 @@ TEST(ShippedTool, WithoutTheServiceFailsClearlyAndExitsNonZero) {
 }
 
 TEST(ShippedTool, DeletionWithoutTheServiceGivesNoConfirmation) {
-    ChildResult run = RunChild(FromUnixPath(SNAPTOOLS_DIST_WIN64) + L"\\snaphelp64.exe",
+    ChildResult run = RunChild(WindowsPathOf(SNAPTOOLS_DIST_WIN64) + L"\\snaphelp64.exe",
                                L"-ds={6E6A2B1C-1111-2222-3333-444455556666}");
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 1u) << run.output;
@@ -36,7 +38,7 @@ TEST(ShippedTool, DeletionWithoutTheServiceGivesNoConfirmation) {
 }
 
 TEST(ShippedTool, BadCommandLinePrintsUsage) {
-    ChildResult run = RunChild(FromUnixPath(SNAPTOOLS_DIST_WIN64) + L"\\snaphelp64.exe", L"-p");
+    ChildResult run = RunChild(WindowsPathOf(SNAPTOOLS_DIST_WIN64) + L"\\snaphelp64.exe", L"-p");
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.exitCode, 2u) << run.output;
     EXPECT_TRUE(Contains(run.output, "Usage:")) << run.output;
@@ -47,7 +49,7 @@ TEST(ShippedLibrary, ThirtyTwoBitBuildsExportExactlyTheDecoratedNames) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
         PeExports exports;
         std::string error;
-        ASSERT_TRUE(ReadPeExports(FromUnixPath(SNAPTOOLS_DIST_WIN32) + L"\\" + name, &exports, &error)) << error;
+        ASSERT_TRUE(ReadPeExports(WindowsPathOf(SNAPTOOLS_DIST_WIN32) + L"\\" + name, &exports, &error)) << error;
         EXPECT_EQ(exports.machine, IMAGE_FILE_MACHINE_I386);
         EXPECT_EQ(exports.names, std::vector<std::string>(std::begin(kExportNames), std::end(kExportNames)));
     }
@@ -58,7 +60,7 @@ TEST(ShippedLibrary, SixtyFourBitBuildsExportTheNamesAndFailCleanlyWithoutTheSer
     using FreeFunction = int(__stdcall*)();
     for (const wchar_t* name : kLibraryNames) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
-        std::wstring path = FromUnixPath(SNAPTOOLS_DIST_WIN64) + L"\\" + name;
+        std::wstring path = WindowsPathOf(SNAPTOOLS_DIST_WIN64) + L"\\" + name;
         PeExports exports;
         std::string error;
         ASSERT_TRUE(ReadPeExports(path, &exports, &error)) << error;

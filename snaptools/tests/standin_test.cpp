@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "snaptools/tests/test_support.h"
+#include "testing/file_tree.h"
+#include "testing/files.h"
+#include "testing/paths.h"
+#include "testing/processes.h"
+#include "testing/test_drive.h"
 #include "win32/handles.h"
 
 namespace {
 
 const wchar_t kDevicePrefix[] = L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy";
-
-std::wstring Env(const wchar_t* name) {
-    wchar_t value[1024];
-    DWORD length = GetEnvironmentVariableW(name, value, ARRAYSIZE(value));
-    return length && length < ARRAYSIZE(value) ? std::wstring(value, length) : std::wstring();
-}
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -39,15 +37,12 @@ bool ParseReport(const std::string& report, std::string* id, std::string* device
 class StandinTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::wstring letter = Env(L"VANTOREL_TEST_DRIVE");
-        ASSERT_FALSE(letter.empty()) << "VANTOREL_TEST_DRIVE is not set: run through ctest";
-        volume_ = letter.substr(0, 1) + L":";
-        drive_ = volume_ + L"\\";
+        drive_ = TestDriveRoot();
+        ASSERT_FALSE(drive_.empty()) << "VANTOREL_TEST_DRIVE is not set: run through ctest";
+        volume_ = drive_.substr(0, 2);
         ASSERT_NE(GetFileAttributesW(drive_.c_str()), INVALID_FILE_ATTRIBUTES) << "test drive is not mapped";
         ASSERT_NE(GetFileAttributesW(L"\\\\?\\GLOBALROOT\\"), INVALID_FILE_ATTRIBUTES) << "globalroot is not mapped";
-        RemoveFolderContent(drive_);
-        CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
-        RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
+        EmptyTestDrive(drive_);
 
         ASSERT_TRUE(WriteWholeFile(drive_ + L"a.txt", "alpha"));
         ASSERT_TRUE(CreateDirectoryW((drive_ + L"sub").c_str(), nullptr));
@@ -70,11 +65,7 @@ protected:
         if (!drive_.empty()) RemoveFolderContent(drive_);
     }
 
-    std::vector<std::string> LogLines() {
-        std::string text;
-        if (!ReadWholeFile(log_, &text)) return {};
-        return SplitLines(text);
-    }
+    std::vector<std::string> LogLines() { return ReadLines(log_); }
 
     ChildResult Tool(const std::wstring& arguments) { return RunChild(standins_ + L"snaphelp642008.exe", arguments); }
 

@@ -7,7 +7,7 @@
 
 #include "common/text.h"
 #include "snaptools/vssmodel/model.h"
-#include "win32/file_tree.h"
+#include "testing/file_tree.h"
 #include "win32/handles.h"
 
 namespace vssmodel {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "common/text.h"
-#include "win32/file_tree.h"
+#include "testing/file_tree.h"
 #include "win32/handles.h"
 
 namespace vssmodel {

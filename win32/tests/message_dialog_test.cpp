@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "win32/message_dialog.h"
-#include "win32/tests/ui_test_support.h"
+#include "testing/ui.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "win32/message_box.h"
 #include "win32/resource_string.h"
 #include "win32/special_folder.h"
-#include "win32/tests/ui_test_support.h"
+#include "testing/ui.h"
 #include "win32/window.h"
 
 namespace {

@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "common/text.h"
-#include "snaptools/tests/test_support.h"
 #include "snaptools/vss_xp.h"
+#include "testing/file_tree.h"
+#include "testing/files.h"
+#include "testing/paths.h"
+#include "testing/processes.h"
+#include "testing/test_drive.h"
 #include "win32/handles.h"
 
 namespace {
@@ -60,12 +64,6 @@ const Model& TheModel() {
 
 void SetEnv(const wchar_t* name, const std::wstring& value) {
     SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str());
-}
-
-std::wstring TestDrive() {
-    wchar_t value[8];
-    DWORD length = GetEnvironmentVariableW(L"VANTOREL_TEST_DRIVE", value, ARRAYSIZE(value));
-    return length == 1 ? std::wstring(1, value[0]) + L":\\" : std::wstring();
 }
 
 // A drive letter nothing is mapped to.
@@ -167,10 +165,10 @@ private:
             case Op::BackupState: return c->SetBackupState(false, false, VSS_BT_COPY, false);
             case Op::Gather: return Request<Async>([&](Async** a) { return c->GatherWriterMetadata(a); });
             case Op::Start: return c->StartSnapshotSet(&setId);
-            case Op::Add: return AddVolume(c, TestDrive(), &snapshotId);
+            case Op::Add: return AddVolume(c, TestDriveRoot(), &snapshotId);
             case Op::AddMissing: return AddVolume(c, MissingDrive(), &snapshotId);
-            case Op::AddNoBackslash: return AddVolume(c, TestDrive().substr(0, 2), &snapshotId);
-            case Op::AddNullId: return AddVolume(c, TestDrive(), nullptr);
+            case Op::AddNoBackslash: return AddVolume(c, TestDriveRoot().substr(0, 2), &snapshotId);
+            case Op::AddNullId: return AddVolume(c, TestDriveRoot(), nullptr);
             case Op::Prepare: return Request<Async>([&](Async** a) { return c->PrepareForBackup(a); });
             case Op::Do: return Request<Async>([&](Async** a) { return c->DoSnapshotSet(a); });
             case Op::Complete: return Request<Async>([&](Async** a) { return c->BackupComplete(a); });
@@ -227,7 +225,7 @@ std::vector<Step> CreationSteps(LONG context) {
 class VssModelTest : public testing::Test {
 protected:
     void SetUp() override {
-        drive_ = TestDrive();
+        drive_ = TestDriveRoot();
         ASSERT_FALSE(drive_.empty()) << "VANTOREL_TEST_DRIVE is not set: run through ctest";
         ASSERT_TRUE(Exists(drive_)) << "test drive is not mapped";
         ASSERT_TRUE(Exists(L"\\\\?\\GLOBALROOT\\")) << "globalroot is not mapped";
@@ -236,9 +234,7 @@ protected:
         ASSERT_TRUE(model.counts) << "the system's vssapi.dll was loaded: set WINEDLLOVERRIDES=vssapi=n";
         ASSERT_TRUE(model.create && model.createInternal && model.free && model.freeInternal);
 
-        RemoveFolderContent(drive_);
-        CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
-        RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
+        EmptyTestDrive(drive_);
         ASSERT_TRUE(WriteWholeFile(drive_ + L"a.txt", "alpha"));
         ASSERT_TRUE(CreateDirectoryW((drive_ + L"sub").c_str(), nullptr));
         ASSERT_TRUE(WriteWholeFile(drive_ + L"sub\\b.txt", "beta"));
@@ -269,11 +265,7 @@ protected:
 
     void ResetLog() { DeleteFileW(log_.c_str()); }
 
-    std::vector<std::string> Log() {
-        std::string text;
-        ReadWholeFile(log_, &text);
-        return SplitLines(text);
-    }
+    std::vector<std::string> Log() { return ReadLines(log_); }
     std::vector<std::string> LinesStarting(const std::string& prefix) {
         std::vector<std::string> found;
         for (const std::string& line : Log())

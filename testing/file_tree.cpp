@@ -1,4 +1,4 @@
-#include "win32/file_tree.h"
+#include "testing/file_tree.h"
 
 #include <windows.h>
 

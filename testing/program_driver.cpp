@@ -1,4 +1,4 @@
-#include "e2e/program_driver.h"
+#include "testing/program_driver.h"
 
 #include "shell/shadowmain.h"
 #include "win32/message_dialog.h"
@@ -10,36 +10,32 @@ constexpr int kBoxTextId = kMessageDialogTextId;
 constexpr int kBoxCountdownId = kMessageDialogCountdownId;
 constexpr int kBoxButtonIdBase = kMessageDialogButtonIdBase;
 
+struct TopWindowSearch {
+    DWORD processId;
+    const wchar_t* className;
+    bool visibleOnly;
+    std::vector<HWND> found;
+};
+
+// A named function, not a lambda: the 32-bit build needs the callback's stdcall.
+BOOL CALLBACK CollectTopWindow(HWND hwnd, LPARAM data) {
+    auto* s = reinterpret_cast<TopWindowSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner != s->processId || (s->visibleOnly && !IsWindowVisible(hwnd))) return TRUE;
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (lstrcmpW(name, s->className) == 0) s->found.push_back(hwnd);
+    return TRUE;
+}
+
 std::vector<HWND> TopWindowsOf(DWORD processId, const wchar_t* className, bool visibleOnly) {
-    struct Search {
-        DWORD processId;
-        const wchar_t* className;
-        bool visibleOnly;
-        std::vector<HWND> found;
-    } search{processId, className, visibleOnly, {}};
-    EnumWindows(
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner != s->processId || (s->visibleOnly && !IsWindowVisible(hwnd))) return TRUE;
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (lstrcmpW(name, s->className) == 0) s->found.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TopWindowSearch search{processId, className, visibleOnly, {}};
+    EnumWindows(&CollectTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
 }  // namespace
-
-std::wstring WindowsPathOf(const std::string& unixPath) {
-    std::wstring path;
-    for (char c : unixPath) path += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
-    if (!unixPath.empty() && unixPath[0] == '/') path = L"Z:" + path;
-    return path;
-}
 
 std::wstring WindowTextOf(HWND hwnd) {
     wchar_t buffer[2048] = {};
@@ -140,7 +136,7 @@ RunningProgram::RunningProgram(const std::wstring& programPath, const std::wstri
 
 RunningProgram::~RunningProgram() {
     if (!started_ || Exited(0)) return;
-    for (const ProgramBox& box : Boxes()) PostMessageW(box.hwnd, WM_CLOSE, 0, 0);
+    CloseBoxes();
     if (HWND window = MainWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
     if (!Exited(10000)) TerminateProcess(process_.Get(), 1);
     WaitForSingleObject(process_.Get(), 10000);
@@ -189,6 +185,10 @@ ProgramBox RunningProgram::WaitForBox(DWORD limitMs) const {
         },
         limitMs);
     return found;
+}
+
+void RunningProgram::CloseBoxes() const {
+    for (const ProgramBox& box : Boxes()) PostMessageW(box.hwnd, WM_CLOSE, 0, 0);
 }
 
 bool TypeKey(WORD virtualKey) {

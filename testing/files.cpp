@@ -1,51 +1,10 @@
-#include "snaptools/tests/test_support.h"
+#include "testing/files.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "win32/handles.h"
-
-ChildResult RunChild(const std::wstring& program, const std::wstring& arguments) {
-    ChildResult result;
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    UniqueKernelHandle readEnd, writeEnd;
-    if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inherit, 0)) return result;
-    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd.Get();
-    startup.hStdError = writeEnd.Get();
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process))
-        return result;
-    UniqueKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    writeEnd.Reset();  // so the read ends when the child exits
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(readEnd.Get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) result.output.append(buffer, read);
-    WaitForSingleObject(processHandle.Get(), INFINITE);
-    GetExitCodeProcess(processHandle.Get(), &result.exitCode);
-    result.started = true;
-    return result;
-}
-
-std::wstring TestProgramFolder() {
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(nullptr, path, ARRAYSIZE(path));
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
-std::wstring FromUnixPath(const std::string& path) {
-    std::wstring wide = L"Z:";
-    for (char c : path) wide += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return wide;
-}
 
 bool ReadWholeFile(const std::wstring& path, std::string* content) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -78,6 +37,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<std::string> ReadLines(const std::wstring& path) {
+    std::string text;
+    ReadWholeFile(path, &text);
+    return SplitLines(text);
 }
 
 namespace {
@@ -147,28 +112,4 @@ bool ReadPeExports(const std::wstring& path, PeExports* exports, std::string* er
         exports->names.push_back(bytes.substr(nameOffset, end - nameOffset));
     }
     return true;
-}
-
-std::wstring FreshTempFolder(const std::wstring& name) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"vantorel-" + name + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    RemoveFolderContent(folder);
-    return folder;
-}
-
-bool ResetStandinDrive(const std::string& subContent) {
-    if (GetFileAttributesW(L"T:\\") == INVALID_FILE_ATTRIBUTES) return false;
-    RemoveFolderContent(L"T:\\");
-    CreateDirectoryW(L"\\\\?\\GLOBALROOT\\Device", nullptr);
-    RemoveFolderContent(L"\\\\?\\GLOBALROOT\\Device\\");
-    return CreateDirectoryW(L"T:\\data", nullptr) && WriteWholeFile(L"T:\\data\\a.txt", "alpha") &&
-           CreateDirectoryW(L"T:\\data\\sub", nullptr) && WriteWholeFile(L"T:\\data\\sub\\b.txt", subContent);
-}
-
-std::vector<std::string> StandinLogLines(const std::wstring& log) {
-    std::string text;
-    ReadWholeFile(log, &text);
-    return SplitLines(text);
 }

@@ -1,9 +1,11 @@
-#include "win32/tests/ui_test_support.h"
+#include "testing/ui.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+
+#include "testing/paths.h"
 
 namespace {
 std::map<UINT_PTR, ModalStep*>& Steps() {
@@ -64,24 +66,28 @@ void PumpMessages(int rounds) {
     }
 }
 
+namespace {
+struct ThreadWindowSearch {
+    const wchar_t* className;
+    HWND found;
+};
+
+// A named function, not a lambda: the 32-bit build needs the callback's stdcall.
+BOOL CALLBACK FindVisibleOfClass(HWND hwnd, LPARAM data) {
+    auto* s = reinterpret_cast<ThreadWindowSearch*>(data);
+    wchar_t name[128] = {};
+    GetClassNameW(hwnd, name, 128);
+    if (IsWindowVisible(hwnd) && lstrcmpiW(name, s->className) == 0) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace
+
 HWND FindThreadWindow(const wchar_t* className) {
-    struct Search {
-        const wchar_t* className;
-        HWND found;
-    } search{className, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t name[128] = {};
-            GetClassNameW(hwnd, name, 128);
-            if (IsWindowVisible(hwnd) && lstrcmpiW(name, s->className) == 0) {
-                s->found = hwnd;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ThreadWindowSearch search{className, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindVisibleOfClass, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -174,9 +180,7 @@ std::wstring SaveWindowPicture(HWND hwnd, const std::wstring& fileName) {
 
     std::wstring folder = L".";
     if (const wchar_t* artifacts = _wgetenv(L"VANTOREL_ARTIFACTS"); artifacts && *artifacts) {
-        folder = artifacts;
-        if (folder[0] == L'/') folder = L"Z:" + folder;  // a Unix path under Wine
-        for (wchar_t& c : folder) c = c == L'/' ? L'\\' : c;
+        folder = WindowsPathOf(std::wstring(artifacts));
     }
     std::wstring path = folder + L"\\" + fileName;
     std::ofstream out(path.c_str(), std::ios::binary);

@@ -1,4 +1,6 @@
 #pragma once
+// Folder trees removed and log lines appended, for the tests and the test
+// tools (the stand-ins, the model of the shadow copy service, the benchmark).
 #include <string>
 
 // Deletes everything inside `folder` (with or without a trailing backslash);

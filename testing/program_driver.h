@@ -13,9 +13,6 @@
 #include "win32/answers.h"
 #include "win32/handles.h"
 
-// A Unix path (as CMake gives it) made usable under Wine through drive Z:.
-std::wstring WindowsPathOf(const std::string& unixPath);
-
 // The text of a window of another process. Under Wine this reads the text the
 // window manager keeps and sends no message, so it does not wait for a
 // program that is busy copying.
@@ -55,8 +52,10 @@ private:
     std::thread thread_;
 };
 
-// The program, started from `programPath` with `arguments`; ended at the
-// latest when this object goes.
+// The program (vantorel.exe), started from `programPath` (a Windows path) with
+// `arguments` in the program's folder; ended at the latest when this object
+// goes: its boxes and main window are closed, and it is killed if that does
+// not end it.
 class RunningProgram {
 public:
     RunningProgram(const std::wstring& programPath, const std::wstring& arguments);
@@ -74,6 +73,8 @@ public:
     std::vector<ProgramBox> Boxes() const;
     // Waits for a visible message box; an empty box (hwnd nullptr) if none came.
     ProgramBox WaitForBox(DWORD limitMs = 30000) const;
+    // Closes the program's visible message boxes, as their close button does.
+    void CloseBoxes() const;
 
 private:
     bool started_ = false;
