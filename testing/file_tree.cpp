@@ -37,3 +37,29 @@ void AppendLineToFile(const std::wstring& path, const std::string& line) {
     DWORD written = 0;
     WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
+
+HRESULT CopyFolderContent(const std::wstring& from, const std::wstring& to, const FileCopier& copyFile) {
+    WIN32_FIND_DATAW entry;
+    UniqueFindHandle find(FindFirstFileW((from + L"*").c_str(), &entry));
+    if (!find) {
+        // A drive's root lists no "." and "..": an empty one has no entry at all.
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? S_OK : HRESULT_FROM_WIN32(error);
+    }
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring source = from + name;
+        const std::wstring target = to + name;
+        HRESULT hr = S_OK;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            hr = copyFile(source, target, entry.dwFileAttributes);
+        } else if (!CreateDirectoryW(target.c_str(), nullptr)) {
+            hr = HRESULT_FROM_WIN32(GetLastError());
+        } else if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            hr = CopyFolderContent(source + L"\\", target + L"\\", copyFile);
+        }
+        if (FAILED(hr)) return hr;
+    } while (FindNextFileW(find.Get(), &entry));
+    return S_OK;
+}

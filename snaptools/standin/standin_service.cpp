@@ -55,29 +55,6 @@ HRESULT LastError() {
     return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
 }
 
-// Copies a folder's content; links to other folders are not followed.
-HRESULT CopyTree(const std::wstring& from, const std::wstring& to) {
-    WIN32_FIND_DATAW entry;
-    UniqueFindHandle find(FindFirstFileW((from + L"*").c_str(), &entry));
-    if (!find) return LastError();
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring source = from + name;
-        std::wstring target = to + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!CreateDirectoryW(target.c_str(), nullptr)) return LastError();
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                HRESULT hr = CopyTree(source + L"\\", target + L"\\");
-                if (FAILED(hr)) return hr;
-            }
-        } else if (!CopyFileW(source.c_str(), target.c_str(), TRUE)) {
-            return LastError();
-        }
-    } while (FindNextFileW(find.Get(), &entry));
-    return S_OK;
-}
-
 std::wstring CopyFolder(int number) { return kDeviceFolder + std::wstring(kCopyPrefix) + std::to_wstring(number); }
 std::wstring RecordPath(const GUID& id) { return kDeviceFolder + Utf8ToWide(GuidText(id)) + L".standin"; }
 
@@ -213,7 +190,10 @@ private:
         for (number_ = 1; !CreateDirectoryW(CopyFolder(number_).c_str(), nullptr); ++number_) {
             if (GetLastError() != ERROR_ALREADY_EXISTS || number_ > 10000) return LastError();
         }
-        HRESULT hr = CopyTree(volume_, CopyFolder(number_) + L"\\");
+        HRESULT hr = CopyFolderContent(volume_, CopyFolder(number_) + L"\\",
+                                       [](const std::wstring& source, const std::wstring& target, DWORD) {
+                                           return CopyFileW(source.c_str(), target.c_str(), TRUE) ? S_OK : LastError();
+                                       });
         if (SUCCEEDED(hr) && persistent_ && !WriteRecord(snapshotId_, number_, volume_)) hr = LastError();
         if (FAILED(hr)) {
             RemoveFolderTree(CopyFolder(number_));

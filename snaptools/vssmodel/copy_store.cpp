@@ -57,35 +57,14 @@ HRESULT CopyOneFile(const std::wstring& from, const std::wstring& to, DWORD attr
     return S_OK;
 }
 
-// Folders are made; links to folders become empty folders (never followed).
-HRESULT CopyTree(const std::wstring& from, const std::wstring& to) {
-    WIN32_FIND_DATAW entry;
-    UniqueFindHandle find(FindFirstFileW((from + L"*").c_str(), &entry));
-    if (!find) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? S_OK : HRESULT_FROM_WIN32(error);
+// A file the model cannot read is left out and said so; the copy goes on
+// like a real snapshot would.
+HRESULT CopyOrSkipFile(const std::wstring& source, const std::wstring& target, DWORD attributes) {
+    const HRESULT hr = CopyOneFile(source, target, attributes);
+    if (FAILED(hr)) {
+        DeleteFileW(target.c_str());
+        LogLine("skip " + Narrow(source) + " " + Hex(static_cast<DWORD>(hr)));
     }
-    do {
-        std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring source = from + name;
-        std::wstring target = to + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!CreateDirectoryW(target.c_str(), nullptr)) return LastError();
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                HRESULT hr = CopyTree(source + L"\\", target + L"\\");
-                if (FAILED(hr)) return hr;
-            }
-        } else {
-            HRESULT hr = CopyOneFile(source, target, entry.dwFileAttributes);
-            // A file the model cannot read is left out and said so; the
-            // copy goes on like a real snapshot would.
-            if (FAILED(hr)) {
-                DeleteFileW(target.c_str());
-                LogLine("skip " + Narrow(source) + " " + Hex(static_cast<DWORD>(hr)));
-            }
-        }
-    } while (FindNextFileW(find.Get(), &entry));
     return S_OK;
 }
 
@@ -169,7 +148,7 @@ HRESULT MakeVolumeCopy(const std::wstring& volume, int* number) {
         }
         ++n;
     }
-    HRESULT hr = CopyTree(volume, DeviceName(n) + L"\\");
+    HRESULT hr = CopyFolderContent(volume, DeviceName(n) + L"\\", CopyOrSkipFile);
     if (FAILED(hr)) {
         LogLine("error copying " + Narrow(volume) + " " + Hex(static_cast<DWORD>(hr)));
         RemoveFolderTree(DeviceName(n));
