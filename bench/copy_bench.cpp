@@ -40,6 +40,7 @@
 #include "win32/handles.h"
 #include "win32/message_loop.h"
 #include "win32/status_panel.h"
+#include "win32/steady_clock.h"
 
 namespace {
 
@@ -57,16 +58,7 @@ struct Settings {
     std::wstring dir;
 };
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+double Now() { return static_cast<double>(SteadyMicroseconds()) / 1e6; }
 
 void WriteBytes(const std::wstring& path, size_t size, char fill) {
     UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
@@ -197,15 +189,9 @@ double Minimum(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
-struct ProcessTraits {
-    using Handle = HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { CloseHandle(h); }
-};
-using UniqueProcess = UniqueHandle<ProcessTraits>;
 
 // Starts a command line with its output going nowhere; null when it cannot start.
-UniqueProcess Start(std::wstring commandLine) {
+UniqueKernelHandle Start(std::wstring commandLine) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     UniqueFileHandle nul(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                      OPEN_EXISTING, 0, nullptr));
@@ -217,14 +203,14 @@ UniqueProcess Start(std::wstring commandLine) {
     startup.hStdError = nul.Get();
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
-        return UniqueProcess();
+        return UniqueKernelHandle();
     CloseHandle(info.hThread);
-    return UniqueProcess(info.hProcess);
+    return UniqueKernelHandle(info.hProcess);
 }
 
 // The peer: Wine's own xcopy as a process, on paths as a user types them.
 void XCopy(const std::wstring& source, const std::wstring& target) {
-    UniqueProcess process = Start(L"xcopy \"" + WithoutLongPathPrefix(source) + L"\" \"" + WithoutLongPathPrefix(target) +
+    UniqueKernelHandle process = Start(L"xcopy \"" + WithoutLongPathPrefix(source) + L"\" \"" + WithoutLongPathPrefix(target) +
                                   L"\" /E /I /Q /Y");
     if (process) WaitForSingleObject(process.Get(), INFINITE);
 }
@@ -246,7 +232,7 @@ public:
     bool Running() const { return static_cast<bool>(process_); }
 
 private:
-    UniqueProcess process_;
+    UniqueKernelHandle process_;
 };
 
 [[noreturn]] void Spin(int cpu) {
