@@ -225,8 +225,8 @@ private:
         return true;
     }
 
-    // One file's copy. A large one runs on a thread of its own while the
-    // status path shows how far it has come once per frame and reads Escape.
+    // One file's copy. A large one runs on the descent's copy thread while
+    // the progress listener hears how far it has come once per frame.
     OwnThreadCopy CopyOne(const ListingEntry& entry, const std::wstring& targetFile, bool replace) {
         const std::wstring sourceFile = snapshot_ + entry.name;
         const bool viaTemporary = entry.size >= job_.temporaryFromBytes;

@@ -18,8 +18,8 @@
 // Replaced files always take the temporary way.
 constexpr int64_t kTemporaryFromBytes = 256 * 1024;
 
-// Files from this listed size on are copied on a thread of their own while
-// the window keeps answering and reading Escape; a smaller copy ends within
+// Files from this listed size on are copied on a second thread (one for the
+// whole tree) while the window keeps answering and reading Escape; a smaller copy ends within
 // a few frames even on a slow disk.
 constexpr int64_t kOwnThreadFromBytes = 1024 * 1024;
 

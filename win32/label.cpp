@@ -7,9 +7,3 @@ Label::Label(HWND parent, const LabelArgs& args) {
     hwnd_ = CreateChildControl(parent, L"STATIC", args.text, SS_LEFT | SS_NOPREFIX, 0, args.id,
                                args.bold ? BoldWindowFont() : WindowFont());
 }
-
-std::wstring Label::Text() const { return WindowText(hwnd_); }
-
-void Label::SetText(const std::wstring& text) {
-    SetWindowTextW(hwnd_, text.c_str());
-}

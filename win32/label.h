@@ -22,8 +22,6 @@ public:
     }
 
     HWND Handle() const { return hwnd_; }
-    std::wstring Text() const;
-    void SetText(const std::wstring& text);
 
 private:
     HWND hwnd_ = nullptr;
