@@ -3,9 +3,12 @@
 // main window's own status line code (the panel's paced painting, the frame
 // gate for messages and Escape, the lazily built progress text). Trees: many
 // small files, a tree 100 folders deep, a few large files; with --pin also
-// the small files while a busy process spins on the same CPU. Every way runs
-// in each round, the order rotating; medians and minimums are printed, then
-// each goal's figure. With --breakdown, the progress steps one at a time,
+// the small files while a busy process spins on the same CPU. The tree copy
+// runs with as many copies in flight as the program chooses for the target,
+// and with 1, 2, 4 and 8; the goal for copies in flight is measured without
+// --pin, on every CPU. An update run over an up-to-date copy is timed
+// against a bare listing of both trees. Every way runs in each round, the
+// order rotating; medians and minimums are printed, then each goal's figure. With --breakdown, the progress steps one at a time,
 // the window's answers during large copies, the cost of temporary names and
 // of the journal of files being written.
 //
@@ -33,6 +36,7 @@
 
 #include "common/abort.h"
 #include "common/path.h"
+#include "copy/copy_threads.h"
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "shell/status_line.h"
@@ -267,7 +271,8 @@ double PeakWorkingSetMegabytes() {
 
 // The figures of one tree: medians and minimums of each way.
 struct TreeFigures {
-    double bare = 0, full = 0, xcopy = 0;  // medians
+    double bare = 0, full = 0, xcopy = 0;  // medians; full: with as many copies in flight as the program chooses
+    double byCopies[4] = {};               // full, with 1, 2, 4 and 8 copies in flight
     int64_t files = 0, xcopyFiles = 0;
     double peakMegabytes = 0;  // peak working set after the tree's rounds
 };
@@ -277,11 +282,11 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     // The drive itself stands in for its snapshot.
     const std::wstring shown = source.substr(4);  // "C:\...", as the user knows it
     const std::wstring device = source.substr(0, 6);  // "\\?\C:"
-    auto treeCopy = [&](CopyProgress* progress, int64_t temporaryFrom = kTemporaryFromBytes,
-                        int64_t ownThreadFrom = kOwnThreadFromBytes) {
+    const int chosen = CopyThreadsFor(target, 0);
+    auto treeCopy = [&](CopyProgress* progress, int copies, int64_t temporaryFrom = kTemporaryFromBytes) {
         TreeCopyJob job;
         job.temporaryFromBytes = temporaryFrom;
-        job.ownThreadFromBytes = ownThreadFrom;
+        job.copyThreads = copies;
         job.devicePath = device;
         job.overwriteAnswer = Answer::YesToAll;
         job.readOnlyAnswer = Answer::YesToAll;
@@ -298,15 +303,18 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     std::vector<Way> ways;
     TreeFigures figures;
     ways.push_back({"bare listing + CopyFileW", [&] { figures.files = 0; BareCopy(source, target, figures.files); }});
-    ways.push_back({"CopyTree, full progress", [&] { treeCopy(&window.Status()); }});
+    const std::string chosenName = "CopyTree, full, " + std::to_string(chosen) + " copies (chosen)";
+    ways.push_back({chosenName.c_str(), [&] { treeCopy(&window.Status(), chosen); }});
     ways.push_back({"xcopy /E /I /Q /Y", [&] { XCopy(source, target); },
                     [&] { figures.xcopyFiles = CountFiles(target); }});
+    const int counts[4] = {1, 2, 4, 8};
+    const char* names[4] = {"  full, 1 copy at a time", "  full, 2 copies in flight", "  full, 4 copies in flight",
+                            "  full, 8 copies in flight"};
+    const size_t firstCount = ways.size();
+    for (int i = 0; i < 4; ++i) ways.push_back({names[i], [&, i] { treeCopy(&window.Status(), counts[i]); }});
     if (settings.breakdown) {
-        ways.push_back({"CopyTree, no status", [&] { treeCopy(nullptr); }});
-        ways.push_back({"  every file via temp name", [&] { treeCopy(nullptr, 0); }});
-        ways.push_back({"full, every file on this thread", [&] {
-            treeCopy(&window.Status(), kTemporaryFromBytes, INT64_MAX);
-        }});
+        ways.push_back({"CopyTree, no status, 1 copy", [&] { treeCopy(nullptr, 1); }});
+        ways.push_back({"  every file via temp name", [&] { treeCopy(nullptr, 1, 0); }});
     }
 
     const double sectionStart = Now();
@@ -323,6 +331,7 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     figures.bare = Median(ways[0].seconds);
     figures.full = Median(ways[1].seconds);
     figures.xcopy = Median(ways[2].seconds);
+    for (int i = 0; i < 4; ++i) figures.byCopies[i] = Median(ways[firstCount + i].seconds);
     figures.peakMegabytes = PeakWorkingSetMegabytes();
 
     std::printf("%s (%lld files, %d rounds, rotating order; %.0f s in all)\n", title,
@@ -419,25 +428,22 @@ private:
 };
 
 // The longest wait for the window's answer while the large files are copied
-// with the whole progress path, a large file on its own thread or not.
+// with the whole progress path.
 void MeasureAnswers(const std::wstring& source, const std::wstring& target, StatusWindow& window) {
     const std::wstring shown = source.substr(4);
     std::printf("window answers during the large-file copy (longest wait for an answer)\n");
-    for (auto [name, ownThreadFrom] : {std::pair{"large files on their own thread", kOwnThreadFromBytes},
-                                       std::pair{"every file on the window's thread", INT64_MAX}}) {
-        RemoveFolderTree(target);
-        TreeCopyJob job;
-        job.devicePath = source.substr(0, 6);
-        job.overwriteAnswer = Answer::YesToAll;
-        job.ownThreadFromBytes = ownThreadFrom;
-        job.progress = &window.Status();
-        AnswerWatch watch(window.Handle());
-        const double start = Now();
-        CopyTree(job, shown, target, true);
-        const double took = Now() - start;
-        const double longest = watch.Stop();
-        std::printf("  %-34s %8.1f ms   (copy %.3f s)\n", name, longest * 1000, took);
-    }
+    RemoveFolderTree(target);
+    TreeCopyJob job;
+    job.devicePath = source.substr(0, 6);
+    job.overwriteAnswer = Answer::YesToAll;
+    job.copyThreads = CopyThreadsFor(target, 0);
+    job.progress = &window.Status();
+    AnswerWatch watch(window.Handle());
+    const double start = Now();
+    CopyTree(job, shown, target, true);
+    const double took = Now() - start;
+    const double longest = watch.Stop();
+    std::printf("  %-34s %8.1f ms   (copy %.3f s)\n", "large files, copies in flight", longest * 1000, took);
     RemoveFolderTree(target);
 }
 
@@ -524,6 +530,7 @@ UpdateFigures MeasureUpdate(const std::wstring& source, const std::wstring& targ
     auto updateRun = [&](TreeCopyJob& job) {
         job.devicePath = device;
         job.update = true;
+        job.copyThreads = CopyThreadsFor(target, 0);
         job.progress = &window.Status();
         window.Status().Restart();
         CopyTree(job, shown, target, true);
@@ -689,9 +696,13 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     std::printf("goals (medians; full progress path over the bare loop)\n");
-    PrintGoal((std::to_string(settings.smallFiles) + " small files").c_str(), smallTree.full / smallTree.bare, 1.03);
+    PrintGoal((std::to_string(settings.smallFiles) + " small files, copies in flight").c_str(),
+              smallTree.full / smallTree.bare, 0.6);
+    std::printf("  %-44s", "  by copies in flight (1, 2, 4, 8)");
+    for (double seconds : smallTree.byCopies) std::printf(" %6.3fx", seconds / smallTree.bare);
+    std::printf("\n");
     if (settings.hugeFiles > 0)
-        PrintGoal((std::to_string(settings.hugeFiles) + " small files").c_str(), hugeTree.full / hugeTree.bare, 1.03);
+        PrintGoal((std::to_string(settings.hugeFiles) + " small files").c_str(), hugeTree.full / hugeTree.bare, 0.6);
     PrintGoal(("depth " + std::to_string(settings.depth)).c_str(), deepTree.full / deepTree.bare, 1.10);
     PrintGoal("update run over the bare listing", update.update / update.listing, 1.3);
     std::printf("  %-44s %s (%lld changed, %lld copied)\n", "update run copies exactly the changed files",

@@ -9,6 +9,7 @@
 #include "common/path.h"
 #include "common/progress_text.h"
 #include "common/text.h"
+#include "copy/copy_threads.h"
 #include "copy/file_ops.h"
 #include "copy/job_log.h"
 #include "copy/system_list.h"
@@ -177,6 +178,8 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     job.questions = &host;
     if (inputs.log) job.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
     const std::wstring target = LongPathTarget(inputs.targetFolder);
+    job.copyThreads = CopyThreadsFor(target, inputs.copyThreads);
+    Log(inputs, L"Copies at a time: " + std::to_wstring(job.copyThreads));
     job.targetRoot = target;
     job.shownTargetRoot = inputs.targetFolder;
     Exclusions exclusions;

@@ -22,6 +22,7 @@ struct CopyJobInputs {
     // backups skip (FilesNotToBackup), and file and folder names with wildcards.
     bool leaveOutSystemList = false;
     std::vector<std::wstring> leaveOutNames;
+    int copyThreads = 0;  // copies in flight at a time; 0: chosen for the target (CopyThreadsFor)
     JobLog* log = nullptr;  // receives a line per event a person would have seen; may be null
 };
 

@@ -21,9 +21,10 @@ public:
     // A closing step ("Releasing shadow", the report), which runs to its end
     // whatever happened before: never throws.
     virtual void ClosingStep(const std::wstring& text) = 0;
-    // A file's copy is about to start: the counters so far, the file as the
-    // user knows it (its folder, with a trailing backslash, and its name) and
-    // its listed size. May throw EAbort: the file is then not copied.
+    // A file's copy is handed out: the counters of the copies ended so far,
+    // the file as the user knows it (its folder, with a trailing backslash,
+    // and its name) and its listed size. May throw EAbort: the file is then
+    // not copied.
     virtual void FileStarting(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
                               int64_t size) = 0;
     // A file found unchanged in the target (update mode): it is not copied.
@@ -32,7 +33,12 @@ public:
     virtual void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) = 0;
     // A large file's copy goes on, about once per screen frame: the counters
     // with the bytes copied of it so far. May throw EAbort: the copy stops.
+    // With several copies in flight, the oldest of them.
     virtual void FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) = 0;
+    // The job waits for copies in flight, about once per screen frame: the
+    // window answers meanwhile. May throw EAbort: the copies in flight are
+    // then stopped where they can be, or finish.
+    virtual void Waiting() = 0;
     // A question is about to be asked, or the tree is done: whatever the
     // listener held back about the files so far is due now. May throw EAbort.
     virtual void CatchUp() = 0;

@@ -1,13 +1,20 @@
 #include "copy/copy_tree.h"
 
+#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common/abort.h"
 #include "common/path.h"
+#include "common/screen_frame.h"
 #include "common/text.h"
+#include "copy/copy_threads.h"
 #include "copy/file_ops.h"
+#include "copy/folder_look.h"
 #include "copy/target_location.h"
+#include "win32/fs_redirection.h"
 
 namespace {
 
@@ -28,8 +35,18 @@ bool IsFolder(const ListingEntry& entry) { return (entry.attributes & FILE_ATTRI
 
 bool IsDotEntry(const std::wstring& name) { return name == L"." || name == L".."; }
 
+bool IsFileAttributes(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsYes(Answer answer) { return answer == Answer::Yes || answer == Answer::YesToAll; }
+
 constexpr DWORD kVolumeLabelAttribute = 0x08;
 constexpr size_t kClashesNamed = 5;
+constexpr uint64_t kSameTimeTicks = 2 * 10000000ull;  // 2 s in 100 ns
+// Copies handed out and not yet taken back, for each copy thread: enough to
+// keep every thread busy while the walk lists the next folder.
+constexpr size_t kOutPerThread = 4;
 
 // Names of the files in a folder that match the mask, by the listing's own
 // wildcard rules.
@@ -88,24 +105,21 @@ const Exclusions& ExclusionsOf(const TreeCopyJob& job) {
     return job.exclusions ? *job.exclusions : always;
 }
 
-// Before a question the status line shows where the job is.
-void CatchUp(TreeCopyJob& job) {
-    if (job.progress) job.progress->CatchUp();
+// The copy keeps WoW64 redirection off on its thread; its host paints, asks
+// and may load DLLs, so every call out to it runs with redirection on.
+template <typename Call>
+void Tell(TreeCopyJob& job, Call&& call) {
+    if (!job.progress) return;
+    Wow64RedirectionOn systemView;
+    call(*job.progress);
 }
 
-CopyQuestions& Questions(const TreeCopyJob& job) {
+Answer Ask(TreeCopyJob& job, Answer (CopyQuestions::*question)(const std::wstring&), const std::wstring& text) {
     static SafeAnswers nobody;
-    return job.questions ? *job.questions : nobody;
+    Wow64RedirectionOn systemView;
+    if (job.progress) job.progress->CatchUp();  // the status line shows where the job is
+    return ((job.questions ? *job.questions : nobody).*question)(text);
 }
-
-// Remembers an overwrite question's answer for the job.
-Answer Remember(Answer answer, OverwriteState& remembered) {
-    remembered = answer;
-    if (answer == Answer::Cancel) throw EAbort();
-    return answer;
-}
-
-bool IsYes(Answer answer) { return answer == Answer::Yes || answer == Answer::YesToAll; }
 
 // A file found in a target folder that was there before the job.
 struct TargetFile {
@@ -114,51 +128,247 @@ struct TargetFile {
     uint64_t lastWriteTime = 0;
 };
 
-constexpr uint64_t kSameTimeTicks = 2 * 10000000ull;  // 2 s in 100 ns
+// A target folder as long as copies into it are out: what their ends need.
+struct FolderState {
+    std::shared_ptr<FolderState> parent;
+    std::wstring source;  // as the user knows it, with a trailing backslash
+    std::wstring target;  // with a trailing backslash
+    bool ignoreErrors = false;  // All at the question after a failed copy here (or /i at the top)
+    FolderLook look;            // what it takes over once walked and its copies are back
+    bool walked = false;
+    int copiesOut = 0;
 
-// What a copied folder takes over from its source folder, once its content
-// is written (writing into a folder changes its times).
-struct FolderLook {
-    bool known = false;
-    DWORD attributes = 0;
-    uint64_t creationTime = 0;
-    uint64_t lastWriteTime = 0;
+    // All lasts for this folder and every folder below it.
+    bool IgnoresErrors() const {
+        for (const FolderState* folder = this; folder; folder = folder->parent.get())
+            if (folder->ignoreErrors) return true;
+        return false;
+    }
 };
-constexpr DWORD kFolderLookAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-FolderLook LookOf(const ListingEntry& entry) {
-    return {true, entry.attributes, entry.creationTime, entry.lastWriteTime};
+// Remembers an overwrite question's answer for the job.
+Answer Remember(Answer answer, OverwriteState& remembered) {
+    remembered = answer;
+    if (answer == Answer::Cancel) throw EAbort();
+    return answer;
 }
 
-// The look of a folder read by its path (the top folder, a followed link).
-FolderLook LookOfFolder(const std::wstring& folder) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data) ||
-        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return {};
-    return {true, data.dwFileAttributes, FileTimeTicks(data.ftCreationTime), FileTimeTicks(data.ftLastWriteTime)};
+void Kept(TreeCopyJob& job, const FolderState& folder, const std::wstring& name, const wchar_t* why) {
+    ++job.filesKept;
+    if (job.note) job.note(L"Kept: " + ShownPath(job, folder.target) + name + L" (" + why + L")");
 }
 
-// Gives the target folder its source folder's attributes and times, where
-// they differ. The folder itself is opened, never what a link there leads to.
-void ApplyFolderLook(const std::wstring& folder, const FolderLook& look) {
-    if (!look.known) return;
-    const FolderLook now = LookOfFolder(folder);
-    if (!now.known) return;
-    if (now.creationTime != look.creationTime || now.lastWriteTime != look.lastWriteTime) {
-        UniqueFileHandle handle(CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                            nullptr));
-        if (handle) {
-            const FILETIME creation = TicksFileTime(look.creationTime), lastWrite = TicksFileTime(look.lastWriteTime);
-            SetFileTime(handle.Get(), &creation, nullptr, &lastWrite);
+// Asks what the answers so far leave open about an existing target; clears
+// its read-only bit when it may be replaced. In update mode a target that
+// differs is replaced as if overwriting were on.
+bool MayReplace(TreeCopyJob& job, const FolderState& folder, const std::wstring& name, DWORD attributes) {
+    const std::wstring shown = ShownPath(job, folder.target) + name;
+    if (!job.update && job.overwriteAnswer != Answer::YesToAll) {
+        const Answer answer =
+            job.overwriteAnswer == Answer::NoToAll
+                ? Answer::NoToAll
+                : Remember(Ask(job, &CopyQuestions::AskOverwrite, L"Do you want to overwrite:\r   " + shown),
+                           job.overwriteAnswer);
+        if (!IsYes(answer)) {
+            Kept(job, folder, name, L"it exists");
+            return false;
         }
     }
-    const DWORD wanted = (now.attributes & ~kFolderLookAttributes) | (look.attributes & kFolderLookAttributes);
-    if (wanted != now.attributes) SetFileAttributesW(folder.c_str(), wanted & ~FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        const Answer answer =
+            job.readOnlyAnswer == Answer::NoToAll || job.readOnlyAnswer == Answer::YesToAll
+                ? job.readOnlyAnswer
+                : Remember(Ask(job, &CopyQuestions::AskOverwriteReadOnly,
+                               L"Do you want to overwrite READ-ONLY file:\r   " + shown),
+                           job.readOnlyAnswer);
+        if (!IsYes(answer)) {
+            Kept(job, folder, name, L"it is read-only");
+            return false;
+        }
+        SetFileAttributesW((folder.target + name).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    return true;
 }
+
+// One file's copy, from the moment it is handed out until its end is taken back.
+struct HandedOut {
+    std::shared_ptr<FolderState> folder;
+    std::wstring name;
+    std::wstring sourceFile;  // read through the snapshot
+    int64_t size = 0;
+    bool replace = false;      // onto an existing file (which may be read-only: oldAttributes)
+    DWORD oldAttributes = 0;
+    std::shared_ptr<CopyThreads::Copy> copy;
+};
+
+// What the descent shares besides the job: the copy threads with the copies
+// out, in the order they were handed out, and the journal of the files
+// being written, for the next run should this one be killed.
+class Descent {
+public:
+    // One copy at a time is one copy out at a time: each file is decided
+    // once the one before it has ended, as when the copy ran here.
+    Descent(TreeCopyJob& job, const std::wstring& targetFolder)
+        : job(job), journal(targetFolder), threads_(job.copyThreads),
+          most_(threads_.Count() == 1 ? 1 : kOutPerThread * static_cast<size_t>(threads_.Count())) {}
+
+    // Before a file is decided or handed out: takes back what has ended (so
+    // its questions come first), and waits while too many copies are out.
+    void MakeRoom() {
+        TakeBackEnded();
+        while (out_.size() >= most_) {
+            WaitAFrame();
+            TakeBackEnded();
+        }
+    }
+
+    // Hands a copy to the threads, after the ones before it.
+    void Hand(HandedOut copy) { Start(std::move(copy)); }
+
+    void TakeBackEnded() {
+        while (!out_.empty() && out_.front().copy->ended.load(std::memory_order_acquire)) {
+            HandedOut ended = std::move(out_.front());
+            out_.pop_front();
+            TakeBack(ended);
+        }
+    }
+
+    // The walk is done: every copy's end is taken back, asking as usual.
+    void Finish() {
+        while (!out_.empty()) {
+            TakeBackEnded();
+            if (!out_.empty()) WaitAFrame();
+        }
+    }
+
+    // After a cancel or an error: nothing more is asked; the copies out are
+    // told to stop where they can (those that cannot, end whole), and the
+    // files that arrived whole are counted.
+    void Stop() noexcept {
+        stopping_ = true;
+        for (HandedOut& copy : out_) copy.copy->control.Cancel();
+        while (!out_.empty()) {
+            if (!out_.front().copy->ended.load(std::memory_order_acquire)) {
+                threads_.WaitForAnEnd(kScreenFrameMilliseconds);
+                try {
+                    Tell(job, [](CopyProgress& progress) { progress.ClosingStep(L"Cancelling..."); });
+                } catch (...) {
+                }
+                continue;
+            }
+            HandedOut ended = std::move(out_.front());
+            out_.pop_front();
+            --ended.folder->copiesOut;
+            if (ended.copy->error == 0 && !ended.copy->failure) {
+                Count(ended);
+            } else if (ended.replace && (ended.oldAttributes & FILE_ATTRIBUTE_READONLY)) {
+                // A replacement that did not end leaves the target as it was.
+                SetFileAttributesW((ended.folder->target + ended.name).c_str(), ended.oldAttributes);
+            }
+        }
+    }
+
+    // A folder's listing is done: it takes its look once its copies are back.
+    void FolderWalked(const std::shared_ptr<FolderState>& folder) {
+        folder->walked = true;
+        if (folder->copiesOut == 0) ApplyFolderLook(folder->target, folder->look);
+    }
+
+    TreeCopyJob& job;
+    WriteJournal journal;
+
+private:
+    void Start(HandedOut copy) {
+        copy.copy = std::make_shared<CopyThreads::Copy>();
+        const bool viaTemporary = copy.size >= job.temporaryFromBytes;
+        copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
+                           viaTemporary, journal = &journal](CopyControl* control) {
+            return replace ? ReplaceFileByCopy(source, target, control, journal)
+                           : CopyNewFile(source, target, viaTemporary, control, journal);
+        };
+        ++copy.folder->copiesOut;
+        out_.push_back(copy);
+        threads_.Hand(copy.copy);
+    }
+
+    void Count(const HandedOut& copy) {
+        ++job.counters.files;
+        job.counters.bytes += copy.size;
+    }
+
+    // Waits up to a screen frame for a copy to end; meanwhile the window
+    // answers, and the oldest copy out shows how far it has come when it is large.
+    void WaitAFrame() {
+        threads_.WaitForAnEnd(kScreenFrameMilliseconds);
+        if (out_.empty() || out_.front().copy->ended.load(std::memory_order_acquire)) return;
+        const HandedOut& oldest = out_.front();
+        if (oldest.size >= job.showProgressFromBytes) {
+            CopyCounters sofar = job.counters;
+            sofar.bytes += oldest.copy->control.Transferred();
+            Tell(job, [&](CopyProgress& progress) { progress.FileCopying(sofar, oldest.folder->source, oldest.name); });
+        } else {
+            Tell(job, [](CopyProgress& progress) { progress.Waiting(); });
+        }
+    }
+
+    void TakeBack(HandedOut& copy) {
+        FolderState& folder = *copy.folder;
+        --folder.copiesOut;
+        if (copy.copy->failure) std::rethrow_exception(copy.copy->failure);
+        const DWORD error = copy.copy->error;
+        const std::wstring targetFile = folder.target + copy.name;
+        if (error == 0) {
+            Count(copy);
+        } else if (!copy.replace && IsExistsError(error) && Retry(copy, targetFile)) {
+            return;
+        } else {
+            // A replacement that failed leaves the target as it was, read-only bit included.
+            if (copy.replace && (copy.oldAttributes & FILE_ATTRIBUTE_READONLY))
+                SetFileAttributesW(targetFile.c_str(), copy.oldAttributes);
+            Failed(copy, error);
+        }
+        if (folder.walked && folder.copiesOut == 0) ApplyFolderLook(folder.target, folder.look);
+    }
+
+    // A new file's name was taken meanwhile, by someone else (this run's own
+    // names clash before they are handed out): it is an existing file now.
+    bool Retry(HandedOut& copy, const std::wstring& targetFile) {
+        const DWORD attributes = GetFileAttributesW(targetFile.c_str());
+        if (!IsFileAttributes(attributes)) return false;
+        if (MayReplace(job, *copy.folder, copy.name, attributes)) {
+            copy.replace = true;
+            copy.oldAttributes = attributes;
+            Start(std::move(copy));
+        } else if (copy.folder->walked && copy.folder->copiesOut == 0) {
+            ApplyFolderLook(copy.folder->target, copy.folder->look);
+        }
+        return true;
+    }
+
+    void Failed(const HandedOut& copy, DWORD error) {
+        FolderState& folder = *copy.folder;
+        if (!folder.IgnoresErrors()) {
+            const std::wstring question = L"Could not copy\r" + folder.source + copy.name + L"\r   =>\r" +
+                                          ShownPath(job, folder.target) + copy.name + L"\rError code: " +
+                                          ErrorCodeText(error);
+            switch (Ask(job, &CopyQuestions::AskAfterCopyError, question)) {
+                case Answer::Cancel: throw EAbort();
+                // Lasts for the rest of this folder and the folders below it.
+                case Answer::All: folder.ignoreErrors = true; break;
+                default: break;
+            }
+        }
+        ++job.filesFailed;
+        if (job.note)
+            job.note(L"Not copied: " + folder.source + copy.name + L" => " + ShownPath(job, folder.target) +
+                     copy.name + L": error code " + ErrorCodeText(error));
+    }
+
+    CopyThreads threads_;
+    const size_t most_;
+    std::deque<HandedOut> out_;
+    bool stopping_ = false;
+};
 
 // A folder of the snapshot the descent reads: its path, and its path below
 // the volume root (empty when unknown, as for a folder on another volume).
@@ -167,17 +377,8 @@ struct SnapshotPlace {
     std::wstring belowRoot;
 };
 
-// What the descent shares besides the job: the thread that copies large
-// files, started with the first of them and ended with the tree.
-struct Descent {
-    Descent(TreeCopyJob& job, const std::wstring& targetFolder) : job(job), journal(targetFolder) {}
-    TreeCopyJob& job;
-    WorkerThread largeCopies;
-    WriteJournal journal;  // the files being written, for the next run should this one be killed
-};
-
-void CopyFolderTree(Descent& descent, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
-                    const std::wstring& targetFolder, bool ignoreErrors, bool top, const FolderLook& look,
+void CopyFolderTree(Descent& descent, const std::shared_ptr<FolderState>& parent, const std::wstring& sourceFolder,
+                    const SnapshotPlace& snapshot, const std::wstring& targetFolder, bool top, const FolderLook& look,
                     std::wstring refusal = {});
 
 // One level of the descent: the folders of one CopyTree call. With a
@@ -185,19 +386,17 @@ void CopyFolderTree(Descent& descent, const std::wstring& sourceFolder, const Sn
 // have gone there is counted and noted as not copied, for that reason.
 class FolderCopy {
 public:
-    FolderCopy(Descent& descent, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
-               const std::wstring& targetFolder, bool ignoreErrors, bool targetIsNew, std::wstring refusal,
-               const FolderLook& look)
+    FolderCopy(Descent& descent, std::shared_ptr<FolderState> state, const SnapshotPlace& snapshot, bool targetIsNew,
+               std::wstring refusal)
         : descent_(descent),
           job_(descent.job),
-          source_(WithTrailingBackslash(sourceFolder)),
+          state_(std::move(state)),
+          source_(state_->source),
+          target_(state_->target),
           snapshot_(WithTrailingBackslash(snapshot.folder)),
           belowRoot_(snapshot.belowRoot),
-          target_(WithTrailingBackslash(targetFolder)),
-          ignoreErrors_(ignoreErrors),
           targetIsNew_(targetIsNew),
           refusal_(std::move(refusal)),
-          look_(look),
           leftOut_(ExclusionsOf(job_).InFolder(belowRoot_)) {}
 
     void Run() {
@@ -208,17 +407,17 @@ public:
         std::unordered_set<std::wstring> matching;
         if (filesByName) matching = FilesMatching(*job_.source, snapshot_ + job_.mask);
         auto listing = job_.source->List(snapshot_ + (filesByName ? L"*" : job_.mask));
-        if (!listing) return;
-        ListingEntry entry;
-        while (listing->Next(entry)) {
-            if (IsFolder(entry))
-                EnterFolder(entry);
-            else if ((entry.attributes & kVolumeLabelAttribute) == 0 &&
-                     (!filesByName || matching.count(entry.name)) && !LeftOut(entry))
-                CopyEntry(entry);
+        if (listing) {
+            ListingEntry entry;
+            while (listing->Next(entry)) {
+                if (IsFolder(entry))
+                    EnterFolder(entry);
+                else if ((entry.attributes & kVolumeLabelAttribute) == 0 &&
+                         (!filesByName || matching.count(entry.name)) && !LeftOut(entry))
+                    CopyEntry(entry);
+            }
         }
-        listing.reset();
-        if (refusal_.empty()) ApplyFolderLook(target_, look_);
+        if (refusal_.empty()) descent_.FolderWalked(state_);
     }
 
 private:
@@ -233,8 +432,7 @@ private:
         if (job_.parseJunctions && !FirstVisit(next.folder)) return;
         // A link's own entry says little of the folder it leads to.
         const FolderLook look = reparsePoint ? LookOfFolder(next.folder) : LookOf(entry);
-        CopyFolderTree(descent_, source_ + entry.name, next, target_ + entry.name, ignoreErrors_, false, look,
-                       refusal_);
+        CopyFolderTree(descent_, state_, source_ + entry.name, next, target_ + entry.name, false, look, refusal_);
     }
 
     // Leaves out what a rule names: a file counts one, a folder (read at
@@ -288,6 +486,8 @@ private:
         return !identity || job_.enteredFolders.insert(*identity).second;
     }
 
+    // Decides about one file, asking what the answers so far leave open, and
+    // hands its copy out.
     void CopyEntry(const ListingEntry& entry) {
         if (!refusal_.empty()) {
             ++job_.filesFailed;
@@ -296,57 +496,60 @@ private:
                           L": " + refusal_);
             return;
         }
-        const std::wstring targetFile = target_ + entry.name;
-        // A folder made by this call holds nothing yet; not asking saves a
-        // file-system call per file. A name the check could not see (one that
-        // differs only in case from a file copied before) makes the copy fail
-        // instead, since no copy replaces a file it did not expect. In update
-        // mode the target folder's one listing tells what is there.
-        const TargetFile* old = job_.update && !targetIsNew_ ? FindInTarget(entry.name) : nullptr;
-        DWORD attributes = old                           ? old->attributes
-                           : targetIsNew_ || job_.update ? INVALID_FILE_ATTRIBUTES
-                                                         : GetFileAttributesW(targetFile.c_str());
-        bool exists = IsFileAttributes(attributes);
-        if (exists && Clashes(entry.name)) return;
-        if (exists && old && IsUnchanged(entry, *old)) {
-            ++job_.filesUnchanged;
-            if (job_.progress) job_.progress->FileUnchanged(job_.counters, source_, entry.name);
+        // A run never replaces what it is writing or has written here, nor
+        // the file that an unchanged one stands for: a.txt and A.txt from a
+        // case-sensitive folder are one name in most targets.
+        const std::wstring folded = FoldedName(entry.name);
+        if (ownNames_.count(folded)) {
+            Clash(entry.name);
             return;
         }
-        if (exists && !MayReplace(entry.name, targetFile, attributes)) return;
-
-        if (job_.progress) job_.progress->FileStarting(job_.counters, source_, entry.name, entry.size);
-        OwnThreadCopy copied = CopyOne(entry, targetFile, exists);
-        if (!exists && IsExistsError(copied.error) && !copied.stopped) {
-            attributes = GetFileAttributesW(targetFile.c_str());
-            exists = IsFileAttributes(attributes);
-            if (exists) {
-                if (Clashes(entry.name) || !MayReplace(entry.name, targetFile, attributes)) return;
-                copied = CopyOne(entry, targetFile, true);
-            }
+        const std::wstring targetFile = target_ + entry.name;
+        // A folder made by this call holds nothing yet; not asking saves a
+        // file-system call per file. A name the check could not see makes the
+        // copy fail instead, since no copy replaces a file it did not expect.
+        // In update mode the target folder's one listing tells what is there.
+        const TargetFile* old = job_.update && !targetIsNew_ ? FindInTarget(folded) : nullptr;
+        const DWORD attributes = old                           ? old->attributes
+                                 : targetIsNew_ || job_.update ? INVALID_FILE_ATTRIBUTES
+                                                               : GetFileAttributesW(targetFile.c_str());
+        const bool exists = IsFileAttributes(attributes);
+        if (exists && old && IsUnchanged(entry, *old)) {
+            ownNames_.insert(folded);
+            ++job_.filesUnchanged;
+            Tell(job_, [&](CopyProgress& progress) { progress.FileUnchanged(job_.counters, source_, entry.name); });
+            return;
         }
-        // A replacement that failed leaves the target as it was, read-only bit included.
-        if (copied.error != 0 && exists && (attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(targetFile.c_str(), attributes);
-        if (copied.error == 0) {
-            ++job_.counters.files;
-            job_.counters.bytes += entry.size;
-            madeHere_.insert(FoldedName(entry.name));
+        if (exists) {
+            descent_.MakeRoom();  // the questions of copies that ended come first
+            if (!MayReplace(job_, *state_, entry.name, attributes)) return;
         }
-        // Cancelled while a large file was copied: where the system could not
-        // stop that copy, it ended whole and is counted above.
-        if (copied.stopped) std::rethrow_exception(copied.stopped);
-        if (copied.error == 0) return;
-        if (!ignoreErrors_) AskAfterCopyError(entry.name, copied.error);  // Cancel ends the job here
-        ++job_.filesFailed;
-        if (job_.note)
-            job_.note(L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
-                      L": error code " + ErrorCodeText(copied.error));
+        descent_.MakeRoom();
+        ownNames_.insert(folded);
+        Tell(job_, [&](CopyProgress& progress) {
+            progress.FileStarting(job_.counters, source_, entry.name, entry.size);
+        });
+        HandedOut copy;
+        copy.folder = state_;
+        copy.name = entry.name;
+        copy.sourceFile = snapshot_ + entry.name;
+        copy.size = entry.size;
+        copy.replace = exists;
+        copy.oldAttributes = exists ? attributes : 0;
+        descent_.Hand(std::move(copy));
     }
 
-    // The target folder's file of that name (letter case aside), from one
-    // listing of the folder, made at the first question.
-    const TargetFile* FindInTarget(const std::wstring& name) {
+    void Clash(const std::wstring& name) {
+        ++job_.nameClashes;
+        if (job_.clashNames.size() < kClashesNamed) job_.clashNames.push_back(source_ + name);
+        if (job_.note)
+            job_.note(L"Name clash: " + source_ + name + L" => " + ShownPath(job_, target_) + name +
+                      L": a file of that name was copied before in this run");
+    }
+
+    // The target folder's file of that folded name, from one listing of the
+    // folder, made at the first question.
+    const TargetFile* FindInTarget(const std::wstring& folded) {
         if (!targetListed_) {
             targetListed_ = true;
             if (auto listing = ListFolder(target_ + L"*")) {
@@ -357,7 +560,7 @@ private:
                                              TargetFile{found.attributes, found.size, found.lastWriteTime});
             }
         }
-        const auto it = targetFiles_.find(FoldedName(name));
+        const auto it = targetFiles_.find(folded);
         return it == targetFiles_.end() ? nullptr : &it->second;
     }
 
@@ -368,107 +571,16 @@ private:
         return source.size == target.size && (a > b ? a - b : b - a) <= kSameTimeTicks;
     }
 
-    static bool IsFileAttributes(DWORD attributes) {
-        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    }
-
-    // The existing target is a file this run has made (or replaced) in this
-    // folder under a name that differs only in letter case: it is kept.
-    bool Clashes(const std::wstring& name) {
-        if (madeHere_.empty() || !madeHere_.count(FoldedName(name))) return false;
-        ++job_.nameClashes;
-        if (job_.clashNames.size() < kClashesNamed) job_.clashNames.push_back(source_ + name);
-        if (job_.note)
-            job_.note(L"Name clash: " + source_ + name + L" => " + ShownPath(job_, target_) + name +
-                      L": a file of that name was copied before in this run");
-        return true;
-    }
-
-    // Asks what the answers so far leave open about an existing target;
-    // clears its read-only bit when it may be replaced. In update mode a
-    // target that differs is replaced as if overwriting were on.
-    bool MayReplace(const std::wstring& name, const std::wstring& targetFile, DWORD attributes) {
-        if (!job_.update && job_.overwriteAnswer != Answer::YesToAll && !IsYes(AskOverwrite(name))) {
-            Kept(name, L"it exists");
-            return false;
-        }
-        if (attributes & FILE_ATTRIBUTE_READONLY) {
-            if (!IsYes(AskOverwriteReadOnly(name))) {
-                Kept(name, L"it is read-only");
-                return false;
-            }
-            SetFileAttributesW(targetFile.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-        }
-        return true;
-    }
-
-    // One file's copy. A large one runs on the descent's copy thread while
-    // the progress listener hears how far it has come once per frame.
-    OwnThreadCopy CopyOne(const ListingEntry& entry, const std::wstring& targetFile, bool replace) {
-        const std::wstring sourceFile = snapshot_ + entry.name;
-        const bool viaTemporary = entry.size >= job_.temporaryFromBytes;
-        auto copy = [&](CopyControl* control) {
-            return replace ? ReplaceFileByCopy(sourceFile, targetFile, control, &descent_.journal)
-                           : CopyNewFile(sourceFile, targetFile, viaTemporary, control, &descent_.journal);
-        };
-        if (entry.size < job_.ownThreadFromBytes) return {copy(nullptr), nullptr};
-        std::function<void(int64_t)> frame;
-        std::function<void()> windDown;
-        if (job_.progress) {
-            frame = [&](int64_t copiedBytes) {
-                CopyCounters sofar = job_.counters;
-                sofar.bytes += copiedBytes;
-                job_.progress->FileCopying(sofar, source_, entry.name);
-            };
-            windDown = [&] { job_.progress->ClosingStep(L"Cancelling..."); };
-        }
-        return CopyOnOwnThread(descent_.largeCopies, copy, frame, windDown);
-    }
-
-    void Kept(const std::wstring& name, const wchar_t* why) {
-        ++job_.filesKept;
-        if (job_.note) job_.note(L"Kept: " + ShownPath(job_, target_) + name + L" (" + why + L")");
-    }
-
-    Answer AskOverwrite(const std::wstring& name) {
-        if (job_.overwriteAnswer == Answer::NoToAll) return Answer::NoToAll;
-        CatchUp(job_);
-        return Remember(Questions(job_).AskOverwrite(L"Do you want to overwrite:\r   " + ShownPath(job_, target_) + name),
-                        job_.overwriteAnswer);
-    }
-
-    Answer AskOverwriteReadOnly(const std::wstring& name) {
-        if (job_.readOnlyAnswer == Answer::NoToAll || job_.readOnlyAnswer == Answer::YesToAll)
-            return job_.readOnlyAnswer;
-        CatchUp(job_);
-        return Remember(Questions(job_).AskOverwriteReadOnly(L"Do you want to overwrite READ-ONLY file:\r   " +
-                                                             ShownPath(job_, target_) + name),
-                        job_.readOnlyAnswer);
-    }
-
-    void AskAfterCopyError(const std::wstring& name, DWORD error) {
-        CatchUp(job_);
-        const std::wstring question = L"Could not copy\r" + source_ + name + L"\r   =>\r" +
-                                      ShownPath(job_, target_) + name + L"\rError code: " + ErrorCodeText(error);
-        switch (Questions(job_).AskAfterCopyError(question)) {
-            case Answer::Cancel: throw EAbort();
-            // Lasts for the rest of this folder and the folders it enters.
-            case Answer::All: ignoreErrors_ = true; break;
-            default: break;
-        }
-    }
-
     Descent& descent_;
     TreeCopyJob& job_;
-    const std::wstring source_;    // as the user knows it, with a trailing backslash
+    const std::shared_ptr<FolderState> state_;
+    const std::wstring& source_;   // as the user knows it, with a trailing backslash
+    const std::wstring& target_;
     const std::wstring snapshot_;  // the same folder read through the snapshot
     const std::wstring belowRoot_;  // the snapshot folder's path below the volume root; empty when unknown
-    const std::wstring target_;
-    bool ignoreErrors_;
     const bool targetIsNew_;
     const std::wstring refusal_;  // why nothing is written here; empty when the copy may
-    const FolderLook look_;        // what the target folder takes over once its content is written
-    std::unordered_set<std::wstring> madeHere_;  // folded names of the files this run copied here
+    std::unordered_set<std::wstring> ownNames_;  // folded names this run copies here or found unchanged
     bool targetListed_ = false;
     std::unordered_map<std::wstring, TargetFile> targetFiles_;  // by folded name; update mode only
     const FolderExclusions leftOut_;              // the rules for the entries of this folder
@@ -489,8 +601,8 @@ std::wstring RefusalToEnter(const TreeCopyJob& job, const std::wstring& folder) 
            ErrorCodeText(state.error);
 }
 
-void CopyFolderTree(Descent& descent, const std::wstring& sourceFolder, const SnapshotPlace& snapshot,
-                    const std::wstring& targetFolder, bool ignoreErrors, bool top, const FolderLook& look,
+void CopyFolderTree(Descent& descent, const std::shared_ptr<FolderState>& parent, const std::wstring& sourceFolder,
+                    const SnapshotPlace& snapshot, const std::wstring& targetFolder, bool top, const FolderLook& look,
                     std::wstring refusal) {
     bool targetIsNew = false;
     if (refusal.empty()) {
@@ -502,8 +614,12 @@ void CopyFolderTree(Descent& descent, const std::wstring& sourceFolder, const Sn
         if (!targetIsNew && !top) refusal = RefusalToEnter(descent.job, targetFolder);
         if (!top && refusal.empty()) ++descent.job.counters.dirs;
     }
-    FolderCopy(descent, sourceFolder, snapshot, targetFolder, ignoreErrors, targetIsNew, std::move(refusal), look)
-        .Run();
+    auto state = std::make_shared<FolderState>();
+    state->parent = parent;
+    state->source = WithTrailingBackslash(sourceFolder);
+    state->target = WithTrailingBackslash(targetFolder);
+    state->look = look;
+    FolderCopy(descent, std::move(state), snapshot, targetIsNew, std::move(refusal)).Run();
 }
 
 bool HasDriveLetter(const std::wstring& path) { return path.size() >= 2 && path[1] == L':'; }
@@ -524,6 +640,10 @@ std::wstring SourceBelowRoot(const TreeCopyJob& job, const std::wstring& sourceF
 
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
               bool ignoreErrors) {
+    // A path means for the copy what it means to every other program, also
+    // for a 32-bit program on 64-bit Windows (C:\Windows\System32 is the
+    // real folder, as a target and as a source read through the snapshot).
+    Wow64RedirectionOff realSystemFolder;
     const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};
     if (job.parseJunctions) {
         job.sourceVolume = {};
@@ -541,14 +661,22 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
     });
     {
         Descent descent(job, targetFolder);
-        // The top folder takes its look once the journal is gone from it.
-        CopyFolderTree(descent, sourceFolder, top, targetFolder, ignoreErrors, true, FolderLook{});
+        auto everything = std::make_shared<FolderState>();
+        everything->ignoreErrors = ignoreErrors;
+        try {
+            // The top folder takes its look once the journal is gone from it.
+            CopyFolderTree(descent, everything, sourceFolder, top, targetFolder, true, FolderLook{});
+            descent.Finish();
+        } catch (...) {
+            descent.Stop();
+            throw;
+        }
     }
     // A drive's root folder is hidden and a system folder: the folder that
     // receives its copy stays as it is.
     if (!IsDriveRoot(top.belowRoot)) ApplyFolderLook(targetFolder, LookOfFolder(top.folder));
     // The last file's text is on screen when the tree is done.
-    CatchUp(job);
+    Tell(job, [](CopyProgress& progress) { progress.CatchUp(); });
 }
 
 std::wstring SnapshotFolder(const std::wstring& devicePath, const std::wstring& sourceFolder) {

@@ -22,10 +22,10 @@
 // Replaced files always take the temporary way.
 constexpr int64_t kTemporaryFromBytes = 256 * 1024;
 
-// Files from this listed size on are copied on a second thread (one for the
-// whole tree) while the window keeps answering and reading Escape; a smaller copy ends within
-// a few frames even on a slow disk.
-constexpr int64_t kOwnThreadFromBytes = 1024 * 1024;
+// While the job waits for a copy of this listed size or more, the status
+// line shows how far it has come; a smaller copy ends within a few frames
+// even on a slow disk.
+constexpr int64_t kShowProgressFromBytes = 1024 * 1024;
 
 // Everything one copy job shares across the whole descent. The job's owner
 // keeps it and reads the counters and answers afterwards, also after a cancel.
@@ -86,17 +86,29 @@ struct TreeCopyJob {
     int64_t filesExcluded = 0;
     // Receives one line for each file not copied, for the job's log; may be empty.
     std::function<void(const std::wstring&)> note;
-    // Where the two ways of copying start (the benchmark moves them).
+    // Where writing under a temporary name and showing a copy's progress
+    // start (the benchmark moves them).
     int64_t temporaryFromBytes = kTemporaryFromBytes;
-    int64_t ownThreadFromBytes = kOwnThreadFromBytes;
+    int64_t showProgressFromBytes = kShowProgressFromBytes;
+    // Copies in flight at a time (CopyThreadsFor chooses for a target); 1:
+    // one at a time. Either way the walk, the questions and the counting
+    // stay on the calling thread, in the order of the walk.
+    int copyThreads = 1;
 };
 
 // Copies sourceFolder ("C:\Data", as the user knows it; read through the
 // device path) into targetFolder ("\\?\D:\Backup"), and its subfolders below
 // it. The target folder is created first, with every missing parent, and is
 // taken as given; a folder below it that existed and is a link is not entered.
-// Throws EAbort when the user cancels in a prompt or through the progress
-// listener; every folder listing is closed on the way out.
+// The calling thread walks the tree, asks every question and hands the
+// copies to job.copyThreads threads; each copy's end is taken in the order
+// the copies were handed out (counters, the question after a failed copy).
+// Each target folder takes its source folder's attributes and times once
+// its files are written (the top one too, unless the source is a drive's
+// root). Throws EAbort when the user cancels in a prompt or through the
+// progress listener, after the copies in flight have been stopped or have
+// ended (those that ended whole are counted); every folder listing is
+// closed on the way out.
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
               bool ignoreErrors);
 

@@ -147,31 +147,4 @@ DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, 
     return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, control, journal);
 }
 
-OwnThreadCopy CopyOnOwnThread(WorkerThread& worker, const std::function<DWORD(CopyControl*)>& copy,
-                              const std::function<void(int64_t copied)>& frame,
-                              const std::function<void()>& windDown) {
-    OwnThreadCopy result;
-    CopyControl control;
-    bool stopping = false;
-    auto eachFrame = [&] {
-        try {
-            if (stopping) {
-                if (windDown) windDown();
-            } else if (frame) {
-                frame(control.Transferred());
-            }
-        } catch (...) {
-            if (!result.stopped) result.stopped = std::current_exception();
-            stopping = true;
-            control.Cancel();
-        }
-    };
-    try {
-        worker.Run([&] { result.error = copy(&control); }, eachFrame);
-    } catch (...) {
-        if (!result.stopped) result.stopped = std::current_exception();
-    }
-    return result;
-}
-
 void SetCopyFileFunction(CopyFileFunction copy) { g_copyFile = copy ? copy : CopyFileExW; }

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "copy/write_journal.h"
-#include "win32/worker_thread.h"
 
 // Creates the folder and every missing parent; folders that exist are fine.
 // True when the folder itself was made now, so it is empty. A folder that
@@ -59,21 +58,6 @@ DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, 
 // The copy's error when a file of the target's name exists.
 bool IsExistsError(DWORD error);
 
-
-// Runs copy on the worker thread, so the calling (window) thread stays
-// free. Meanwhile `frame` is called on the calling thread about once per
-// screen frame with the bytes copied so far (empty: just wait). When frame
-// throws, the copy is told to stop, `windDown` is called per frame until it
-// has ended (it must not throw; may be empty), and the exception is handed
-// back in `stopped`. An exception inside copy is caught on its thread and
-// handed back the same way.
-struct OwnThreadCopy {
-    DWORD error = 0;
-    std::exception_ptr stopped;  // from frame, or from copy itself
-};
-OwnThreadCopy CopyOnOwnThread(WorkerThread& worker, const std::function<DWORD(CopyControl*)>& copy,
-                              const std::function<void(int64_t copied)>& frame,
-                              const std::function<void()>& windDown);
 
 // The function every file copy goes through: CopyFileExW, or what a test put
 // in its place (one that fails after writing part of the file, or waits to

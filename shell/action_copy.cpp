@@ -105,6 +105,7 @@ void TForm1::Action_CopyExecute() {
     inputs.ignoreErrors = CB_IgnoreErrors.Checked();
     inputs.subfolders = CB_CopySubs.Checked();
     inputs.update = CB_Update.Checked();
+    inputs.copyThreads = BatchMode ? copyThreads_ : 0;
     inputs.log = BatchMode ? batchLog_.get() : nullptr;
     if (BatchMode) {
         inputs.leaveOutSystemList = batchLeaveOut_.systemList;

@@ -41,6 +41,7 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
     CB_Overwrite.SetChecked(switches.SwitchFlag(L'y', false));
     CB_OverwriteRO.SetChecked(switches.SwitchFlag(L'r', false));
     CB_Update.SetChecked(switches.SwitchFlag(L'u', false));
+    copyThreads_ = CopyThreadsSwitch(switches);
     unattended_ = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
     batchLeaveOut_ = {switches.SwitchFlag(L'b', false), {}};
     ProcessPendingMessages();

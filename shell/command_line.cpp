@@ -109,3 +109,13 @@ std::optional<std::wstring> LogSwitchPath(const std::vector<std::wstring>& param
 std::optional<std::wstring> ExcludeSwitchText(const std::vector<std::wstring>& parameters) {
     return WholeSwitchValue(parameters, L'x');
 }
+
+int CopyThreadsSwitch(const TRunParameter& switches) {
+    if (!switches.HasSwitch(L't')) return 0;
+    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L't'));
+    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
+    value = TrimTrailingBlanks(value);
+    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos) return 0;
+    const int count = std::stoi(value);
+    return count >= 1 && count <= 64 ? count : 0;
+}

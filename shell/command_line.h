@@ -48,3 +48,9 @@ std::optional<std::wstring> LogSwitchPath(const std::vector<std::wstring>& param
 // "/x:*.tmp;~$*", "/x *.tmp", "/x:My Folder" quoted or not. None without
 // the switch; empty when it names nothing.
 std::optional<std::wstring> ExcludeSwitchText(const std::vector<std::wstring>& parameters);
+class TRunParameter;
+
+// The number of copies in flight that /t asks for ("/t:4", "/t4", "/t=1";
+// 1: one at a time); 0 when the switch is absent or not a number from 1 to
+// 64: the program then chooses.
+int CopyThreadsSwitch(const TRunParameter& switches);

@@ -142,6 +142,7 @@ private:
     bool closeRequested_ = false;  // closing waits for the running job to stop
     StatusLine statusLine_{TntPanel_Status, closeRequested_, [this](const MessageBoxArgs& box) { return ShowBox(box); }};
     bool unattended_ = false;      // batch mode with /q: no box waits for a person
+    int copyThreads_ = 0;          // batch mode with /t: copies in flight; 0: chosen for the target
     std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
     LeaveOut batchLeaveOut_;
     CopyJobResult lastJob_;

@@ -85,10 +85,22 @@ bool StatusLine::FrameDue() const { return !painted_ || clock_() - lastPaint_ >=
 
 void StatusLine::Show(const std::wstring& text) {
     Paint(text);
+    Look(lastPaint_);
+}
+
+void StatusLine::Waiting() {
+    // The held text is due by now; else only the window's messages and Escape.
+    if (held_ && FrameDue())
+        CatchUp();
+    else
+        Look(clock_());
+}
+
+void StatusLine::Look(uint64_t now) {
     if (closeRequested_) throw EAbort();
-    if (looked_ && lastPaint_ - lastLook_ < kFrameMicroseconds) return;
+    if (looked_ && now - lastLook_ < kFrameMicroseconds) return;
     looked_ = true;
-    lastLook_ = lastPaint_;
+    lastLook_ = now;
     // Messages first: an Escape typed into the window since the last look
     // is in the queue.
     CurrentCancelPlatform().processMessages();

@@ -51,13 +51,16 @@ public:
                       int64_t size) override;
     void FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
+    void Waiting() override;
     void CatchUp() override;
 
 private:
-    // Paints the text and, once a frame has passed since the last look,
-    // processes pending messages and reads Escape. Throws EAbort when the
-    // window is to close or the user confirms a cancel.
+    // Paints the text and looks (below).
     void Show(const std::wstring& text);
+    // Once a frame has passed since the last look, processes pending
+    // messages and reads Escape. Throws EAbort when the window is to close
+    // or the user confirms a cancel.
+    void Look(uint64_t now);
     void Paint(const std::wstring& text);
     // A frame has passed since the last text was painted.
     bool FrameDue() const;

@@ -55,6 +55,7 @@ public:
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override {
         Status(L"unchanged " + folder + name + L" " + RecordingProgress::Counters(counters));
     }
+    void Waiting() override {}
     void CatchUp() override { events.push_back(L"catch up"); }
     CopyProgress& Progress() override { return *this; }
     void SetBusyCursor(bool busy) override { events.push_back(busy ? L"cursor: wait" : L"cursor: default"); }
@@ -92,6 +93,9 @@ protected:
         target = FreshTempFolder(L"job-target");
         inputs.sourceFolder = L"T:\\data";
         inputs.targetFolder = target + L"out";
+        // One copy at a time: each file's text shows the files before it as
+        // copied (copies in flight have tests of their own).
+        inputs.copyThreads = 1;
     }
     void TearDown() override {
         SetLibraryCallTimeLimit(0);
@@ -314,6 +318,31 @@ TEST_F(CopyJobTest, UpdateRunReportsTheUnchangedFiles) {
     ExpectAllReleased(2);
 }
 
+// With as many copies in flight as the program chooses, the report is as
+// exact as with one at a time.
+TEST_F(CopyJobTest, CopiesInFlightReportExactly) {
+    ASSERT_TRUE(CreateDirectoryW(L"T:\\data\\many", nullptr));
+    int64_t bytes = 10;  // a.txt and sub\b.txt
+    for (int i = 0; i < 30; ++i) {
+        const std::string content(100 + i, 'm');
+        ASSERT_TRUE(WriteWholeFile(L"T:\\data\\many\\" + std::to_wstring(i) + L".txt", content));
+        bytes += static_cast<int64_t>(content.size());
+    }
+    inputs.copyThreads = 0;
+
+    RunCopyJob(inputs, host, &result);
+
+    EXPECT_EQ(result.exit, JobExit::kCopied);
+    EXPECT_EQ(result.counters.files, 32);
+    EXPECT_EQ(result.counters.dirs, 2);
+    EXPECT_EQ(result.counters.bytes, bytes);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, CopyReportText(result.counters));
+    EXPECT_EQ(host.events[host.events.size() - 2], L"closing: " + CopyReportText(result.counters));
+    EXPECT_EQ(Read(target + L"out\\many\\29.txt"), std::string(129, 'm'));
+    ExpectAllReleased(1);
+}
+
 TEST_F(CopyJobTest, SourceWithoutReadyLocalDriveCopiesNothing) {
     for (const wchar_t* source : {L"", L"\\\\server\\share\\data", L"Q:\\data", L"data"}) {
         boxes.clear();
@@ -437,6 +466,7 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
     std::vector<std::string> lines = SplitLines(text);
     const std::vector<std::string> expected = {
         "Shadow copy made: \\\\?\\GLOBALROOT\\Device\\",
+        "Copies at a time: 1",
         // replacing a file held open fails at the copy or at the rename
         "Nobody to ask, answered All: Could not copy | T:\\data\\a.txt |    => | " + WideToUtf8(target) +
             "out\\a.txt | Error code: ",

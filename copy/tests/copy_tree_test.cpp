@@ -778,10 +778,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedCopyTable,
     testing::Values(FailureCase{"SmallNewFile", 1000, OldTarget::None},
                     FailureCase{"LargeNewFile", static_cast<size_t>(kTemporaryFromBytes) + 1000, OldTarget::None},
-                    FailureCase{"NewFileOnItsOwnThread", static_cast<size_t>(kOwnThreadFromBytes), OldTarget::None},
+                    FailureCase{"NewFileShowingProgress", static_cast<size_t>(kShowProgressFromBytes), OldTarget::None},
                     FailureCase{"Replacement", 1000, OldTarget::Writable},
                     FailureCase{"ReadOnlyReplacement", 1000, OldTarget::ReadOnly},
-                    FailureCase{"ReadOnlyReplacementOnItsOwnThread", static_cast<size_t>(kOwnThreadFromBytes),
+                    FailureCase{"ReadOnlyReplacementShowingProgress", static_cast<size_t>(kShowProgressFromBytes),
                                 OldTarget::ReadOnly}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
@@ -876,12 +876,12 @@ struct CancelCase {
 
 class LargeCopyCancel : public CopyTreeTest, public testing::WithParamInterface<CancelCase> {};
 
-// A large file is copied on a thread of its own; the status path runs on
-// this thread once per frame with how far the copy has come, and a cancel
-// there stops the copy at once: no part of it stays, an old target is whole.
+// A large file is copied on a copy thread; the status path runs on this
+// thread once per frame with how far the copy has come, and a cancel there
+// stops the copy at once: no part of it stays, an old target is whole.
 TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
     const CancelCase& c = GetParam();
-    const size_t size = static_cast<size_t>(kOwnThreadFromBytes) * 2;
+    const size_t size = static_cast<size_t>(kShowProgressFromBytes) * 2;
     Put(L"large.bin", std::string(size, 'L'));
     MakeFolder(fx.Target());
     if (c.old != OldTarget::None)

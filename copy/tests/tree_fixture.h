@@ -125,6 +125,10 @@ public:
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override {
         Record(L"unchanged: " + folder + name + L" " + Counters(counters));
     }
+    void Waiting() override {
+        ++waits;
+        if (onWait) onWait();
+    }
     void CatchUp() override { Record(L"catch up"); }
 
     static std::wstring Counters(const CopyCounters& c) {
@@ -134,6 +138,10 @@ public:
     std::vector<std::wstring> events;
     std::set<DWORD> threads;
     std::function<void(const std::wstring&)> onEvent;
+    // Waiting is not kept as a line (how often it comes depends on the
+    // machine): counted, and seen by onWait, which may throw EAbort.
+    int waits = 0;
+    std::function<void()> onWait;
 
 private:
     void Record(const std::wstring& line) {

@@ -250,6 +250,20 @@ TEST(ExcludeSwitch, TextIsTakenWholeAsGiven) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExcludeSwitchText(SplitCommandLine(c.commandLine)), c.text) << WideToUtf8(c.commandLine);
+// /t sets how many copies are in flight; anything else leaves it to the program.
+TEST(CopyThreadsSwitch, NumbersFromOneToSixtyFour) {
+    struct Case {
+        const wchar_t* commandLine;
+        int copies;
+    } const cases[] = {
+        {L"vantorel S:\\d\\*.* T:\\o /s", 0},      {L"vantorel S:\\d\\*.* T:\\o /t:4", 4},
+        {L"vantorel S:\\d\\*.* T:\\o /T1 /s", 1},  {L"vantorel S:\\d\\*.* T:\\o /t=64", 64},
+        {L"vantorel S:\\d\\*.* T:\\o /t:65", 0},   {L"vantorel S:\\d\\*.* T:\\o /t:0", 0},
+        {L"vantorel S:\\d\\*.* T:\\o /t:four", 0}, {L"vantorel S:\\d\\*.* T:\\o /t", 0},
+        {L"vantorel S:\\d\\*.* T:\\o /t 8", 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CopyThreadsSwitch(ParseCommandLine(c.commandLine)), c.copies) << WideToUtf8(c.commandLine);
 }
 
 }  // namespace

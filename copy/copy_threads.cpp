@@ -1,0 +1,175 @@
+#include "copy/copy_threads.h"
+
+#include <process.h>
+#include <winioctl.h>
+
+#include <algorithm>
+
+#include "win32/fs_redirection.h"
+
+// Holds the section for its lifetime. The threads and the owner meet in it
+// many times per file; waits on kernel objects happen only when one side
+// sleeps, so that a busy tree costs no round trip to the system per file.
+class CopyThreads::Lock {
+public:
+    explicit Lock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
+    ~Lock() { LeaveCriticalSection(&section_); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    CRITICAL_SECTION& section_;
+};
+
+namespace {
+constexpr int kMostCopies = 64;
+constexpr int kCopiesWithSeekPenalty = 2;
+constexpr int kMostByDefault = 8;
+}  // namespace
+
+CopyThreads::CopyThreads(int count) : count_(std::clamp(count, 1, kMostCopies)) {
+    InitializeCriticalSectionAndSpinCount(&section_, 4000);
+    available_.Reset(CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr));
+    ended_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+}
+
+CopyThreads::~CopyThreads() {
+    {
+        Lock lock(section_);
+        stopping_ = true;
+    }
+    if (!threads_.empty()) ReleaseSemaphore(available_.Get(), static_cast<LONG>(threads_.size()), nullptr);
+    for (UniqueKernelHandle& thread : threads_) WaitForSingleObject(thread.Get(), INFINITE);
+    threads_.clear();
+    DeleteCriticalSection(&section_);
+}
+
+bool CopyThreads::StartThread() {
+    UniqueKernelHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Main, this, 0, nullptr)));
+    if (!thread) return false;
+    threads_.push_back(std::move(thread));
+    return true;
+}
+
+void CopyThreads::Hand(std::shared_ptr<Copy> copy) {
+    bool wake = false;
+    {
+        Lock lock(section_);
+        queue_.push_back(copy);
+        if (idle_ > 0) {
+            --idle_;
+            wake = true;
+        }
+    }
+    if (wake) {
+        ReleaseSemaphore(available_.Get(), 1, nullptr);
+    } else if (static_cast<int>(threads_.size()) < count_ && !StartThread() && threads_.empty()) {
+        // No thread at all: the copy runs here, as it would there.
+        {
+            Lock lock(section_);
+            queue_.pop_back();
+        }
+        try {
+            copy->error = copy->work(&copy->control);
+        } catch (...) {
+            copy->failure = std::current_exception();
+        }
+        copy->ended.store(true, std::memory_order_release);
+        Lock lock(section_);
+        ++ends_;
+    }
+}
+
+void CopyThreads::WaitForAnEnd(DWORD milliseconds) {
+    {
+        Lock lock(section_);
+        if (ends_ != endsSeen_) {
+            endsSeen_ = ends_;
+            return;
+        }
+        ownerWaits_ = true;
+    }
+    WaitForSingleObject(ended_.Get(), milliseconds);
+    Lock lock(section_);
+    ownerWaits_ = false;
+    endsSeen_ = ends_;
+}
+
+unsigned __stdcall CopyThreads::Main(void* self) {
+    static_cast<CopyThreads*>(self)->Serve();
+    return 0;
+}
+
+void CopyThreads::Serve() {
+    // A path means here what it means to every other program.
+    Wow64RedirectionOff realSystemFolder;
+    for (;;) {
+        std::shared_ptr<Copy> copy;
+        {
+            Lock lock(section_);
+            if (!queue_.empty()) {
+                copy = std::move(queue_.front());
+                queue_.pop_front();
+            } else if (stopping_) {
+                return;
+            } else {
+                ++idle_;
+            }
+        }
+        if (!copy) {
+            WaitForSingleObject(available_.Get(), INFINITE);
+            continue;
+        }
+        // Nothing may unwind out of the thread: a failure is kept for the owner.
+        try {
+            copy->error = copy->work(&copy->control);
+        } catch (...) {
+            copy->failure = std::current_exception();
+        }
+        copy->ended.store(true, std::memory_order_release);
+        bool wake = false;
+        {
+            Lock lock(section_);
+            ++ends_;
+            wake = std::exchange(ownerWaits_, false);
+        }
+        if (wake) SetEvent(ended_.Get());
+    }
+}
+
+int ChooseCopyThreads(int requested, int processors, std::optional<bool> seekPenalty) {
+    if (requested > 0) return std::min(requested, kMostCopies);
+    const int most = std::clamp(2 * std::max(processors, 1), 1, kMostByDefault);
+    // A spinning disk seeks between the files: a few copies still overlap
+    // opening and closing, more only make it seek.
+    return seekPenalty.value_or(false) ? std::min(most, kCopiesWithSeekPenalty) : most;
+}
+
+std::optional<bool> TargetSeekPenalty(const std::wstring& targetFolder) {
+    wchar_t root[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameW(targetFolder.c_str(), root, MAX_PATH)) return std::nullopt;
+    std::wstring volume = root;
+    if (volume.rfind(L"\\\\?\\", 0) == 0) volume.erase(0, 4);
+    // A drive letter only: "C:\" -> "\\.\C:"; shares and mounted folders do not say.
+    if (volume.size() != 3 || volume[1] != L':') return std::nullopt;
+    UniqueFileHandle device(CreateFileW((L"\\\\.\\" + volume.substr(0, 2)).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!device) return std::nullopt;
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceSeekPenaltyProperty;
+    query.QueryType = PropertyStandardQuery;
+    DEVICE_SEEK_PENALTY_DESCRIPTOR answer{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(device.Get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer, sizeof answer,
+                         &returned, nullptr) ||
+        returned < sizeof answer)
+        return std::nullopt;
+    return answer.IncursSeekPenalty != FALSE;
+}
+
+int CopyThreadsFor(const std::wstring& targetFolder, int requested) {
+    if (requested > 0) return ChooseCopyThreads(requested, 1, std::nullopt);
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return ChooseCopyThreads(0, static_cast<int>(system.dwNumberOfProcessors), TargetSeekPenalty(targetFolder));
+}

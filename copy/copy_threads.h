@@ -1,0 +1,75 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "copy/file_ops.h"
+#include "win32/handles.h"
+
+// A few threads that copy files while the window's thread walks the tree,
+// decides and asks. Opening, creating and closing a small file costs more
+// than its bytes; several copies in flight overlap that work. The threads
+// see the real system folder (WoW64 redirection off) and never touch the
+// window.
+class CopyThreads {
+public:
+    // One copy: what it does, and how it ended. The threads fill it in; the
+    // owner reads it once `ended` is set.
+    struct Copy {
+        std::function<DWORD(CopyControl*)> work;
+        CopyControl control;
+        DWORD error = 0;
+        std::exception_ptr failure;  // an exception inside work, caught on its thread
+        std::atomic<bool> ended{false};
+    };
+
+    // At most `count` copies at a time; threads start as copies come.
+    explicit CopyThreads(int count);
+    // Lets the threads end once the copies handed out are done, and waits.
+    ~CopyThreads();
+    CopyThreads(const CopyThreads&) = delete;
+    CopyThreads& operator=(const CopyThreads&) = delete;
+
+    void Hand(std::shared_ptr<Copy> copy);
+    // Waits at most `milliseconds` for another copy to end.
+    void WaitForAnEnd(DWORD milliseconds);
+    int Count() const { return count_; }
+    // Threads started so far.
+    int Started() const { return static_cast<int>(threads_.size()); }
+
+private:
+    class Lock;
+    static unsigned __stdcall Main(void* self);
+    void Serve();
+    bool StartThread();
+
+    const int count_;
+    CRITICAL_SECTION section_;
+    std::deque<std::shared_ptr<Copy>> queue_;  // handed out, not yet taken
+    int idle_ = 0;                             // threads waiting for a copy
+    bool stopping_ = false;
+    uint64_t ends_ = 0, endsSeen_ = 0;         // copies ended, and as many as the owner has seen
+    bool ownerWaits_ = false;
+    UniqueKernelHandle available_;  // semaphore: a copy for an idle thread, or the end
+    UniqueKernelHandle ended_;      // auto-reset: a copy ended while the owner waited
+    std::vector<UniqueKernelHandle> threads_;
+};
+
+// How many copies to have in flight: what the user asked for (1 to 64), or
+// else at most twice the processors, fewer on a target that reports a seek
+// penalty (a spinning disk). seekPenalty: none when the target does not say.
+int ChooseCopyThreads(int requested, int processors, std::optional<bool> seekPenalty);
+
+// Whether the drive of a target folder reports a seek penalty; none when it
+// does not tell (a network share, an older system).
+std::optional<bool> TargetSeekPenalty(const std::wstring& targetFolder);
+
+// ChooseCopyThreads for a target on this machine.
+int CopyThreadsFor(const std::wstring& targetFolder, int requested);
