@@ -926,26 +926,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LargeCopyCancel,
                                          CancelCase{"ReadOnlyReplacement", OldTarget::ReadOnly}),
                          [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
-// Starting a thread costs about as much as copying a few megabytes: the
-// large files of one tree share one copy thread; small ones stay here.
-TEST_F(CopyTreeTest, LargeFilesOfOneTreeShareOneCopyThread) {
-    const std::string large(static_cast<size_t>(kOwnThreadFromBytes), 'L');
-    Put(L"one.bin", large);
-    Put(L"small.txt", "s");
-    MakeFolder(fx.Source(L"sub"));
-    Put(L"sub\\two.bin", large);
-    Put(L"sub\\three.bin", large);
-    CopySeam seam(CopySeam::Mode::Real);
-
-    Copy();
-
-    EXPECT_EQ(job.counters.files, 4);
-    EXPECT_EQ(ReadFileText(fx.Target(L"sub\\three.bin")), large);
-    // This thread for the small file, one other for all three large ones.
-    EXPECT_EQ(CopySeam::copyThreads.size(), 2u);
-    EXPECT_TRUE(CopySeam::copyThreads.count(GetCurrentThreadId()));
-}
-
 // ---- Files only backup rights can read -----------------------------------
 
 // Bytes that differ from place to place, so that a piece out of order shows.
@@ -1031,9 +1011,9 @@ INSTANTIATE_TEST_SUITE_P(
         DeniedCase{"SmallNewFile", 1000, OldTarget::None, false},
         DeniedCase{"EmptyNewFile", 0, OldTarget::None, false},
         DeniedCase{"LargeNewFile", static_cast<size_t>(kTemporaryFromBytes) + 1000, OldTarget::None, true},
-        DeniedCase{"NewFileOnItsOwnThread", static_cast<size_t>(kOwnThreadFromBytes) * 3 + 7, OldTarget::None, true},
+        DeniedCase{"NewFileShowingProgress", static_cast<size_t>(kShowProgressFromBytes) * 3 + 7, OldTarget::None, true},
         DeniedCase{"Replacement", 1000, OldTarget::Writable, true},
-        DeniedCase{"ReadOnlyReplacementOnItsOwnThread", static_cast<size_t>(kOwnThreadFromBytes) * 2,
+        DeniedCase{"ReadOnlyReplacementShowingProgress", static_cast<size_t>(kShowProgressFromBytes) * 2,
                    OldTarget::ReadOnly, true}),
     [](const testing::TestParamInfo<DeniedCase>& info) { return std::string(info.param.name); });
 
@@ -1097,7 +1077,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeniedFailureCase{"SmallNewFile", 1000, OldTarget::None, InTheWay::LockedSource, ERROR_SHARING_VIOLATION},
         DeniedFailureCase{"LargeNewFile", static_cast<size_t>(kTemporaryFromBytes) + 1000, OldTarget::None,
                           InTheWay::LockedSource, ERROR_SHARING_VIOLATION},
-        DeniedFailureCase{"ReadOnlyReplacementOnItsOwnThread", static_cast<size_t>(kOwnThreadFromBytes),
+        DeniedFailureCase{"ReadOnlyReplacementShowingProgress", static_cast<size_t>(kShowProgressFromBytes),
                           OldTarget::ReadOnly, InTheWay::LockedSource, ERROR_SHARING_VIOLATION},
         DeniedFailureCase{"FolderOfTheName", 1000, OldTarget::None, InTheWay::FolderOfTheName,
                           ERROR_ACCESS_DENIED}),

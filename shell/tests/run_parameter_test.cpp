@@ -250,6 +250,8 @@ TEST(ExcludeSwitch, TextIsTakenWholeAsGiven) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExcludeSwitchText(SplitCommandLine(c.commandLine)), c.text) << WideToUtf8(c.commandLine);
+}
+
 // /t sets how many copies are in flight; anything else leaves it to the program.
 TEST(CopyThreadsSwitch, NumbersFromOneToSixtyFour) {
     struct Case {
