@@ -167,7 +167,7 @@ TEST_F(CopiesInFlight, QuestionsComeInTheOrderOfTheWalk) {
     MakeFolder(fx.Target());
     WriteFileText(fx.Target(L"f1.txt"), "old");
     WriteFileText(fx.Target(L"f6.txt"), "old");
-    Copies::failures = {{L"f2.txt", ERROR_ACCESS_DENIED}, {L"f4.txt", ERROR_SHARING_VIOLATION}};
+    Copies::failures = {{L"f2.txt", ERROR_DISK_FULL}, {L"f4.txt", ERROR_SHARING_VIOLATION}};
     Copies::delays = {{L"f2.txt", 300}};  // ends after f4 has
     job.copyThreads = 4;
     LoggedQuestions questions;

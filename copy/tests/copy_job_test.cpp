@@ -520,11 +520,12 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
     log.reset();
     std::vector<std::string> lines = ReadLines(logPath);
     for (std::string& line : lines) line = line.size() > 20 ? line.substr(20) : "";  // the time stamp goes
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0].rfind("Shadow copy made: ", 0), 0u);
-    EXPECT_EQ(lines[1], "The system's list of what backups leave out (FilesNotToBackup) holds 1 rule for drive T:");
+    EXPECT_EQ(lines[1], "Copies at a time: 1");
+    EXPECT_EQ(lines[2], "The system's list of what backups leave out (FilesNotToBackup) holds 1 rule for drive T:");
     // In the order the drive lists them.
-    std::vector<std::string> excluded(lines.begin() + 2, lines.begin() + 5);
+    std::vector<std::string> excluded(lines.begin() + 3, lines.begin() + 6);
     std::sort(excluded.begin(), excluded.end());
     EXPECT_EQ(excluded, (std::vector<std::string>{
                             "Excluded folder: T:\\System Volume Information\\ with 1 file (always left out: the "
@@ -532,8 +533,8 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
                             "Excluded: T:\\data\\junk.tmp (/x *.tmp)",
                             "Excluded: T:\\pagefile.sys (FilesNotToBackup \"Memory Page File\": \\Pagefile.sys)",
                         }));
-    EXPECT_EQ(lines[5], "Shadow copy released.");
-    EXPECT_EQ(lines[6], "Copied 2 files, 2 dirs, 10.00 B. Excluded: 3 files.");
+    EXPECT_EQ(lines[6], "Shadow copy released.");
+    EXPECT_EQ(lines[7], "Copied 2 files, 2 dirs, 10.00 B. Excluded: 3 files.");
     ExpectAllReleased(1);
 
     // A plain run copies every file as before, but for the shadow storage.
