@@ -16,6 +16,7 @@
 #include "copy/target_location.h"
 #include "snapshot/held_snapshot.h"
 #include "snapshot/snapshot_service.h"
+#include "win32/fs_redirection.h"
 #include "win32/privilege.h"
 
 namespace {
@@ -193,14 +194,23 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     bool copied = false;
     host.SetBusyCursor(true);
     try {
-        if (!IsFolder(SnapshotFolder(shadow.DevicePath(), source))) {
-            ReportError(inputs, host, L"Cannot copy from \"" + inputs.sourceFolder + L"\": the folder was not found.");
-        } else if (!CreateFolderChain(target) && !IsFolder(target)) {
-            ReportError(inputs, host,
-                        L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(GetLastError()));
+        // The source and the target as the copy sees them: under WoW64 too,
+        // C:\Windows\System32 is the real folder.
+        std::wstring cannot;
+        {
+            Wow64RedirectionOff realSystemFolder;
+            if (!IsFolder(SnapshotFolder(shadow.DevicePath(), source))) {
+                cannot = L"Cannot copy from \"" + inputs.sourceFolder + L"\": the folder was not found.";
+            } else if (!CreateFolderChain(target) && !IsFolder(target)) {
+                cannot = L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(GetLastError());
+            } else {
+                KeepOutOfTarget(job, source, target);
+            }
+        }
+        if (!cannot.empty()) {
+            ReportError(inputs, host, cannot);
         } else {
             copied = true;
-            KeepOutOfTarget(job, source, target);
             CopyTree(job, source, target, inputs.ignoreErrors);
         }
     } catch (const EAbort&) {

@@ -8,6 +8,8 @@
 #include "common/text.h"
 #include "resources/resource_ids.h"
 #include "win32/folder_browser.h"
+#include "win32/fs_redirection.h"
+#include "win32/handles.h"
 #include "win32/guarded_call.h"
 #include "win32/message_box.h"
 #include "win32/privilege.h"
@@ -91,6 +93,45 @@ TEST(EnabledPrivilege, OneTheTokenDoesNotHoldIsAnError) {
         EXPECT_EQ(StateOf(c.name), PrivilegeState::Absent);
     }
     EXPECT_EQ(StateOf(SE_BACKUP_NAME), PrivilegeState::Off);
+}
+
+// A 32-bit program on 64-bit Windows sees SysWOW64 where it names the system
+// folder; Off shows it the real one, On inside it the redirected one again.
+// A 64-bit program sees the real one throughout.
+TEST(Wow64Redirection, OffShowsTheRealSystemFolderAndOnTheRedirectedOne) {
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring name = L"\\vantorel-redirection-test.txt";
+    // Written where the real system folder is, as this program sees it.
+    const std::wstring real = std::wstring(windows) + (wow64 ? L"\\Sysnative" : L"\\System32") + name;
+    const std::wstring asNamed = std::wstring(windows) + L"\\System32" + name;
+    {
+        UniqueFileHandle file(CreateFileW(real.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(file) << GetLastError();
+    }
+    auto seen = [&] { return GetFileAttributesW(asNamed.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    EXPECT_EQ(seen(), !wow64);
+    {
+        Wow64RedirectionOff off;
+        EXPECT_TRUE(seen());
+        if (wow64) EXPECT_TRUE(Wow64RedirectionIsOff());
+        {
+            Wow64RedirectionOff inner;  // changes nothing
+            EXPECT_TRUE(seen());
+            {
+                Wow64RedirectionOn on;
+                EXPECT_EQ(seen(), !wow64);
+                EXPECT_FALSE(Wow64RedirectionIsOff());
+            }
+            EXPECT_TRUE(seen());
+        }
+        EXPECT_TRUE(seen());
+    }
+    EXPECT_EQ(seen(), !wow64);
+    EXPECT_FALSE(Wow64RedirectionIsOff());
+    DeleteFileW(real.c_str());
 }
 
 TEST(OkBox, OnlyOkAnswersItWithOrWithoutATimeOut) {
