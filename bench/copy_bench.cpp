@@ -8,9 +8,10 @@
 // and with 1, 2, 4 and 8; the goal for copies in flight is measured without
 // --pin, on every CPU. An update run over an up-to-date copy is timed
 // against a bare listing of both trees. Every way runs in each round, the
-// order rotating; medians and minimums are printed, then each goal's figure. With --breakdown, the progress steps one at a time,
-// the window's answers during large copies, the cost of temporary names and
-// of the journal of files being written.
+// order rotating; medians and minimums are printed, then each goal's figure.
+// With --breakdown, the progress steps one at a time, the window's answers
+// during large copies, the cost of temporary names and of the journal of
+// files being written.
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
