@@ -5,10 +5,12 @@
 // small files, a tree 100 folders deep, a few large files; with --pin also
 // the small files while a busy process spins on the same CPU. The tree copy
 // runs with as many copies in flight as the program chooses for the target,
-// and with 1, 2, 4 and 8; the goal for copies in flight is measured without
-// --pin, on every CPU. An update run over an up-to-date copy is timed
-// against a bare listing of both trees. Every way runs in each round, the
-// order rotating; medians and minimums are printed, then each goal's figure.
+// and with 1, 2, 4 and 8, beside the bare loop's copies on 2 threads (what
+// the platform itself gains from several copies in one process); the goal
+// for copies in flight is measured without --pin, on every CPU. An update
+// run over an up-to-date copy is timed against a bare listing of both trees.
+// Every way runs in each round, the order rotating; medians and minimums are
+// printed, then each goal's figure.
 // With --breakdown, the progress steps one at a time, the window's answers
 // during large copies, the cost of temporary names and of the journal of
 // files being written.
@@ -156,6 +158,37 @@ void BareCopy(const std::wstring& source, const std::wstring& target, int64_t& f
     } while (FindNextFileW(find.Get(), &data));
 }
 
+// The same listing and copies, the copies shared out to `threads` threads:
+// how far the platform itself goes with several copies in one process.
+void BareCopyOnThreads(const std::wstring& source, const std::wstring& target, int threads, int64_t& files) {
+    std::vector<std::pair<std::wstring, std::wstring>> copies;
+    std::function<void(const std::wstring&, const std::wstring&)> list = [&](const std::wstring& from,
+                                                                             const std::wstring& to) {
+        CreateDirectoryW(to.c_str(), nullptr);
+        WIN32_FIND_DATAW data;
+        UniqueFindHandle find(FindFirstFileW((from + L"\\*.*").c_str(), &data));
+        if (!find) return;
+        do {
+            std::wstring name = data.cFileName;
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                copies.emplace_back(from + L"\\" + name, to + L"\\" + name);
+            else if (name != L"." && name != L"..")
+                list(from + L"\\" + name, to + L"\\" + name);
+        } while (FindNextFileW(find.Get(), &data));
+    };
+    list(source, target);
+    std::atomic<size_t> next{0};
+    std::atomic<int64_t> copied{0};
+    std::vector<std::thread> copiers;
+    for (int i = 0; i < threads; ++i)
+        copiers.emplace_back([&] {
+            for (size_t k; (k = next++) < copies.size();)
+                if (CopyFileW(copies[k].first.c_str(), copies[k].second.c_str(), FALSE)) ++copied;
+        });
+    for (std::thread& copier : copiers) copier.join();
+    files = copied;
+}
+
 // A main window with a status panel, as the program shows it: the same
 // panel and the same status line as the main window.
 class StatusWindow {
@@ -274,6 +307,7 @@ double PeakWorkingSetMegabytes() {
 struct TreeFigures {
     double bare = 0, full = 0, xcopy = 0;  // medians; full: with as many copies in flight as the program chooses
     double byCopies[4] = {};               // full, with 1, 2, 4 and 8 copies in flight
+    double bareOnTwoThreads = 0;           // the bare loop's copies on 2 threads
     int64_t files = 0, xcopyFiles = 0;
     double peakMegabytes = 0;  // peak working set after the tree's rounds
 };
@@ -308,6 +342,8 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     ways.push_back({chosenName.c_str(), [&] { treeCopy(&window.Status(), chosen); }});
     ways.push_back({"xcopy /E /I /Q /Y", [&] { XCopy(source, target); },
                     [&] { figures.xcopyFiles = CountFiles(target); }});
+    int64_t threadedFiles = 0;
+    ways.push_back({"  bare, copies on 2 threads", [&] { BareCopyOnThreads(source, target, 2, threadedFiles); }});
     const int counts[4] = {1, 2, 4, 8};
     const char* names[4] = {"  full, 1 copy at a time", "  full, 2 copies in flight", "  full, 4 copies in flight",
                             "  full, 8 copies in flight"};
@@ -333,6 +369,7 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     figures.full = Median(ways[1].seconds);
     figures.xcopy = Median(ways[2].seconds);
     for (int i = 0; i < 4; ++i) figures.byCopies[i] = Median(ways[firstCount + i].seconds);
+    figures.bareOnTwoThreads = Median(ways[firstCount - 1].seconds);
     figures.peakMegabytes = PeakWorkingSetMegabytes();
 
     std::printf("%s (%lld files, %d rounds, rotating order; %.0f s in all)\n", title,
@@ -702,6 +739,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  %-44s", "  by copies in flight (1, 2, 4, 8)");
     for (double seconds : smallTree.byCopies) std::printf(" %6.3fx", seconds / smallTree.bare);
     std::printf("\n");
+    std::printf("  %-44s %6.3fx\n", "  the bare loop's copies on 2 threads", smallTree.bareOnTwoThreads / smallTree.bare);
     if (settings.hugeFiles > 0)
         PrintGoal((std::to_string(settings.hugeFiles) + " small files").c_str(), hugeTree.full / hugeTree.bare, 0.6);
     PrintGoal(("depth " + std::to_string(settings.depth)).c_str(), deepTree.full / deepTree.bare, 1.10);
