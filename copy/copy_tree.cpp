@@ -288,7 +288,23 @@ private:
         };
         ++copy.folder->copiesOut;
         out_.push_back(copy);
+        // One at a time, a small file is copied right here: handing it to a
+        // thread and waiting for its end costs more than its copy. A large
+        // one goes to the thread, so that the window answers meanwhile.
+        if (most_ == 1 && copy.size < job.showProgressFromBytes) {
+            RunHere(*copy.copy);
+            return;
+        }
         threads_.Hand(copy.copy);
+    }
+
+    static void RunHere(CopyThreads::Copy& copy) {
+        try {
+            copy.error = copy.work(&copy.control);
+        } catch (...) {
+            copy.failure = std::current_exception();
+        }
+        copy.ended.store(true, std::memory_order_release);
     }
 
     void Count(const HandedOut& copy) {

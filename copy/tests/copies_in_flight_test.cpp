@@ -125,7 +125,8 @@ protected:
 };
 
 // The counters count what arrived, to the byte, however many copies ran at
-// once; no copy runs on this thread, and never more at once than asked for.
+// once, and never more at once than asked for. One at a time, these small
+// files are copied on this thread; with more, none is.
 TEST_F(CopiesInFlight, CountersAreExactAndNoMoreCopiesRunThanAsked) {
     Tree source;
     int64_t bytes = 0;
@@ -151,7 +152,7 @@ TEST_F(CopiesInFlight, CountersAreExactAndNoMoreCopiesRunThanAsked) {
         EXPECT_EQ(job.counters.files, 40);
         EXPECT_EQ(job.counters.bytes, bytes);
         EXPECT_EQ(TreeFixture::ReadTree(fx.Target()), source);
-        EXPECT_FALSE(Copies::threads.count(GetCurrentThreadId()));
+        EXPECT_EQ(Copies::threads.count(GetCurrentThreadId()) == 1, count == 1);
         EXPECT_LE(static_cast<int>(Copies::threads.size()), count);
         EXPECT_LE(Copies::mostAtOnce, count);
         if (count > 1) EXPECT_GT(Copies::mostAtOnce, 1) << "the copies ran one at a time";
