@@ -338,7 +338,8 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     std::vector<Way> ways;
     TreeFigures figures;
     ways.push_back({"bare listing + CopyFileW", [&] { figures.files = 0; BareCopy(source, target, figures.files); }});
-    const std::string chosenName = "CopyTree, full, " + std::to_string(chosen) + " copies (chosen)";
+    const std::string chosenName =
+        "CopyTree, full, " + std::to_string(chosen) + (chosen == 1 ? " copy (chosen)" : " copies (chosen)");
     ways.push_back({chosenName.c_str(), [&] { treeCopy(&window.Status(), chosen); }});
     ways.push_back({"xcopy /E /I /Q /Y", [&] { XCopy(source, target); },
                     [&] { figures.xcopyFiles = CountFiles(target); }});

@@ -4,6 +4,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "win32/fs_redirection.h"
 
@@ -139,6 +140,10 @@ void CopyThreads::Serve() {
 
 int ChooseCopyThreads(int requested, int processors, std::optional<bool> seekPenalty) {
     if (requested > 0) return std::min(requested, kMostCopies);
+    // On one processor the copies take turns instead of overlapping, and the
+    // switches between them cost more than they save (measured under Wine:
+    // 2 to 8 copies on one CPU took 1.2 to 1.5 times one at a time).
+    if (processors <= 1) return 1;
     const int most = std::clamp(2 * std::max(processors, 1), 1, kMostByDefault);
     // A spinning disk seeks between the files: a few copies still overlap
     // opening and closing, more only make it seek.
@@ -167,9 +172,16 @@ std::optional<bool> TargetSeekPenalty(const std::wstring& targetFolder) {
     return answer.IncursSeekPenalty != FALSE;
 }
 
+int UsableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return std::popcount(static_cast<uintptr_t>(process));
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    return static_cast<int>(info.dwNumberOfProcessors);
+}
+
 int CopyThreadsFor(const std::wstring& targetFolder, int requested) {
     if (requested > 0) return ChooseCopyThreads(requested, 1, std::nullopt);
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    return ChooseCopyThreads(0, static_cast<int>(system.dwNumberOfProcessors), TargetSeekPenalty(targetFolder));
+    return ChooseCopyThreads(0, UsableProcessors(), TargetSeekPenalty(targetFolder));
 }

@@ -63,9 +63,14 @@ private:
 };
 
 // How many copies to have in flight: what the user asked for (1 to 64), or
-// else at most twice the processors, fewer on a target that reports a seek
-// penalty (a spinning disk). seekPenalty: none when the target does not say.
+// else at most twice the processors, one at a time on one processor, fewer on
+// a target that reports a seek penalty (a spinning disk). seekPenalty: none
+// when the target does not say.
 int ChooseCopyThreads(int requested, int processors, std::optional<bool> seekPenalty);
+
+// The processors this process may run on (its affinity: a virtual machine's
+// one processor, or a task an admin keeps to some of them).
+int UsableProcessors();
 
 // Whether the drive of a target folder reports a seek penalty; none when it
 // does not tell (a network share, an older system).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <mutex>
 #include <set>
@@ -246,19 +247,35 @@ TEST_F(CopiesInFlight, CopiesThatEndWholeAfterACancelAreCounted) {
     EXPECT_EQ(job.counters.files, 3);
 }
 
-TEST(CopyThreadsChoice, TwiceTheProcessorsFewerOnASpinningDiskOrWhatWasAsked) {
+TEST(CopyThreadsChoice, TwiceTheProcessorsOneOnOneFewerOnASpinningDiskOrWhatWasAsked) {
     struct Case {
         int requested, processors;
         std::optional<bool> seekPenalty;
         int copies;
     } const cases[] = {
-        {0, 2, false, 4},        {0, 2, std::nullopt, 4}, {0, 1, std::nullopt, 2}, {0, 16, false, 8},
-        {0, 2, true, 2},         {0, 1, true, 2},         {0, 16, true, 2},        {1, 8, false, 1},
-        {6, 2, true, 6},         {200, 2, false, 64},
+        {0, 2, false, 4},        {0, 2, std::nullopt, 4}, {0, 1, std::nullopt, 1}, {0, 16, false, 8},
+        {0, 2, true, 2},         {0, 1, true, 1},         {0, 16, true, 2},        {1, 8, false, 1},
+        {6, 2, true, 6},         {200, 2, false, 64},     {3, 1, std::nullopt, 3}, {0, 3, false, 6},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseCopyThreads(c.requested, c.processors, c.seekPenalty), c.copies)
             << c.requested << " " << c.processors;
+}
+
+// The choice counts the processors this process may run on, not all the
+// machine has: kept to one, it copies one file at a time.
+TEST(CopyThreadsChoice, CountsTheProcessorsThisProcessMayRunOn) {
+    TreeFixture fx;
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    const DWORD_PTR lowest = process & (~process + 1);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+    const int processors = UsableProcessors();
+    const int copies = CopyThreadsFor(fx.ShownTarget(), 0);
+    SetProcessAffinityMask(GetCurrentProcess(), process);
+    EXPECT_EQ(processors, 1);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(UsableProcessors(), std::popcount(static_cast<uintptr_t>(process)));
 }
 
 }  // namespace
