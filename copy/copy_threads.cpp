@@ -144,7 +144,7 @@ int ChooseCopyThreads(int requested, int processors, std::optional<bool> seekPen
     // switches between them cost more than they save (measured under Wine:
     // 2 to 8 copies on one CPU took 1.2 to 1.5 times one at a time).
     if (processors <= 1) return 1;
-    const int most = std::clamp(2 * std::max(processors, 1), 1, kMostByDefault);
+    const int most = std::min(2 * processors, kMostByDefault);
     // A spinning disk seeks between the files: a few copies still overlap
     // opening and closing, more only make it seek.
     return seekPenalty.value_or(false) ? std::min(most, kCopiesWithSeekPenalty) : most;
