@@ -13,6 +13,7 @@
 #include "copy/copy_threads.h"
 #include "copy/file_ops.h"
 #include "copy/folder_look.h"
+#include "copy/journal_recovery.h"
 #include "copy/target_location.h"
 #include "win32/fs_redirection.h"
 
@@ -208,8 +209,8 @@ class Descent {
 public:
     // One copy at a time is one copy out at a time: each file is decided
     // once the one before it has ended, as when the copy ran here.
-    Descent(TreeCopyJob& job, const std::wstring& targetFolder)
-        : job(job), journal(targetFolder), threads_(job.copyThreads),
+    Descent(TreeCopyJob& job, const std::wstring& targetFolder, const JournalNotes& journalNotes)
+        : job(job), journal(targetFolder, journalNotes), threads_(job.copyThreads),
           most_(threads_.Count() == 1 ? 1 : kOutPerThread * static_cast<size_t>(threads_.Count())) {}
 
     // Before a file is decided or handed out: takes back what has ended (so
@@ -672,11 +673,12 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
     }
     // What a run into the same target that was killed left half written goes
     // first: no file of it may pass for a whole one.
-    RemoveWhatKilledJobsLeft(targetFolder, [&job](const std::wstring& path) {
-        if (job.note) job.note(L"Removed what a run that was killed left half written: " + ShownPath(job, path));
-    });
+    const JournalNotes journalNotes = [&job](const JournalNote& note) {
+        if (job.note) job.note(note.text + ShownPath(job, note.path) + note.after);
+    };
+    RemoveWhatKilledJobsLeft(targetFolder, journalNotes);
     {
-        Descent descent(job, targetFolder);
+        Descent descent(job, targetFolder, journalNotes);
         auto everything = std::make_shared<FolderState>();
         everything->ignoreErrors = ignoreErrors;
         try {

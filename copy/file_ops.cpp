@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr wchar_t kTemporaryPrefix[] = L"~vantorel";  // then 8 hex digits and ".tmp"
-
 CopyFileFunction g_copyFile = CopyFileExW;
 
 // The folder above path, or empty at a root ("\\?\C:", "C:").
@@ -41,15 +39,38 @@ bool IsMissing(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// What the system's copy tells of one file: how far it has come, to the
+// copy's control, and which file it made, to the journal.
+struct CopyWatch {
+    CopyControl* control;
+    WriteJournal* journal;
+    const std::wstring* target;
+    bool made = false;
+};
+
+// Runs on the copying thread, inside the system's copy: nothing that throws.
+DWORD CALLBACK WatchCopy(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER streamSize,
+                         LARGE_INTEGER streamTransferred, DWORD stream, DWORD reason, HANDLE source,
+                         HANDLE destination, LPVOID data) {
+    auto* watch = static_cast<CopyWatch*>(data);
+    // The first stream's switch comes before any data is written.
+    if (reason == CALLBACK_STREAM_SWITCH && !watch->made && watch->journal && destination) {
+        watch->made = true;
+        watch->journal->Made(*watch->target, destination);
+    }
+    if (!watch->control) return PROGRESS_CONTINUE;
+    return CopyControl::Progress(total, transferred, streamSize, streamTransferred, stream, reason, source,
+                                 destination, watch->control);
+}
+
 // One copy through the copy function, never onto an existing file. A source
 // whose permissions deny reading it is read with the backup rights instead;
 // a refusal that left something under target's name (or found something
 // there) is the target's, and stays the copy's error.
-DWORD CopyOnce(const std::wstring& source, const std::wstring& target, CopyControl* control) {
-    const BOOL copied = control ? g_copyFile(source.c_str(), target.c_str(), CopyControl::Progress, control,
-                                             control->CancelFlag(), COPY_FILE_FAIL_IF_EXISTS)
-                                : g_copyFile(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
-                                             COPY_FILE_FAIL_IF_EXISTS);
+DWORD CopyOnce(const std::wstring& source, const std::wstring& target, CopyControl* control, WriteJournal* journal) {
+    CopyWatch watch{control, journal, &target};
+    const BOOL copied = g_copyFile(source.c_str(), target.c_str(), WatchCopy, &watch,
+                                   control ? control->CancelFlag() : nullptr, COPY_FILE_FAIL_IF_EXISTS);
     if (copied) return 0;
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED && IsMissing(target)) return CopyWithBackupRights(source, target, control);
@@ -75,12 +96,10 @@ DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, Co
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && IsExistsError(error); ++attempt) {
-        wchar_t name[32];
-        swprintf(name, ARRAYSIZE(name), L"%ls%08X.tmp", kTemporaryPrefix, serial++);
-        *temporary = folder + name;
+        *temporary = folder + TemporaryCopyName(serial++);
         Begin(journal, *temporary);
         // A file of that name is not ours to overwrite: try the next name.
-        error = CopyOnce(source, *temporary, control);
+        error = CopyOnce(source, *temporary, control, journal);
         if (error != 0) {
             if (!IsExistsError(error)) RemoveOwnFile(*temporary);
             End(journal, *temporary);
@@ -131,7 +150,7 @@ DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool v
                   WriteJournal* journal) {
     if (!viaTemporary) {
         Begin(journal, target);
-        const DWORD error = CopyOnce(source, target, control);
+        const DWORD error = CopyOnce(source, target, control, journal);
         // A failed copy may leave a part of the file (a full disk): it was made
         // by this copy unless the name was taken before.
         if (error != 0 && !IsExistsError(error)) RemoveOwnFile(target);

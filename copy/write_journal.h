@@ -5,51 +5,57 @@
 #include <mutex>
 #include <string>
 
+#include "copy/journal_format.h"
 #include "win32/handles.h"
 
 // The files a copy job is writing into its target, noted while the job runs
-// in a small hidden file of the target folder, "~vantorel-XXXXXXXX.journal":
-// a line before each file is written under its real or its temporary name,
-// and one when it is whole there (or gone). A job that ends deletes its
+// in a small hidden file of the target folder (copy/journal_format.h): the
+// time the job began it, a line before each file is written under its real
+// or its temporary name, the file's identity once the system has made it,
+// and a line when it is whole there (or gone). A job that ends deletes its
 // journal; one that is killed leaves it, and with it the names of the files
-// it left half written. The next job into the same target removes those
-// files first, so that no later run takes a half file for a whole one, and
-// no file is removed for its name alone.
+// it left half written, for the next job into that target
+// (copy/journal_recovery.h).
+
+// A line for the job's log about a file or a journal: the text, the path
+// (which the log shows as the user knows the target) and what follows it.
+struct JournalNote {
+    std::wstring text;
+    std::wstring path;
+    std::wstring after;
+};
+using JournalNotes = std::function<void(const JournalNote&)>;
+
 class WriteJournal {
 public:
     // The journal of a job that writes below targetFolder ("\\?\D:\Backup").
-    // Nothing is written until the first Begin.
-    explicit WriteJournal(std::wstring targetFolder);
+    // Nothing is written until the first Begin. `notes` hears, once the
+    // journal is gone, that none could be made there or that it could not
+    // be deleted: on the thread that ends the journal, never on a copy's.
+    explicit WriteJournal(std::wstring targetFolder, JournalNotes notes = {});
     ~WriteJournal();  // the job is over: its journal goes
     WriteJournal(const WriteJournal&) = delete;
     WriteJournal& operator=(const WriteJournal&) = delete;
 
     // A file below the target folder is about to be written under this name.
     void Begin(const std::wstring& path);
+    // The system has made it and holds it open as `file`: which file it is,
+    // so that the next run can tell it from one made under its name later.
+    // Runs inside the system's copy, and so never throws.
+    void Made(const std::wstring& path, HANDLE file) noexcept;
     // It is whole under this name, or gone from it.
     void End(const std::wstring& path);
 
 private:
-    void Note(char mark, const std::wstring& path);
+    void Note(const std::string& line);  // with the lock held
+    bool Create();
+    bool IsBelow(const std::wstring& path) const;
+    std::wstring Relative(const std::wstring& path) const { return path.substr(folder_.size()); }
 
     const std::wstring folder_;  // with a trailing backslash
+    const JournalNotes notes_;
     std::mutex mutex_;           // copy threads note their files in turn
     UniqueFileHandle file_;
     std::wstring path_;
-    bool failed_ = false;        // the journal cannot be written: the copy goes on without it
+    DWORD failure_ = 0;          // why no journal could be made: the copy goes on without one
 };
-
-// Removes what killed jobs into targetFolder left half written, as their
-// journals name it, and then those journals. A journal that a running job
-// holds open, one made by another owner than an administrator or this
-// user, or an entry that leaves the folder or passes a link, is left as it
-// is. `removed` hears the path of each file removed.
-void RemoveWhatKilledJobsLeft(const std::wstring& targetFolder,
-                              const std::function<void(const std::wstring& path)>& removed);
-
-// Whether a file name is that of a job's journal.
-bool IsJournalName(const std::wstring& name);
-
-// Whether files owned by `owner` may tell this program what to remove:
-// those of this user, the administrators and the system.
-bool IsTrustedOwner(PSID owner);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
+#include "copy/journal_recovery.h"
 #include "copy/write_journal.h"
 #include "testing/files.h"
 #include "testing/processes.h"
@@ -24,6 +27,22 @@ std::string Bytes(size_t size, char seed) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i % 97);
     return bytes;
+}
+
+constexpr uint64_t kSecond = 10000000ull;
+
+uint64_t CurrentTime() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+}
+
+void SetLastWriteTime(const std::wstring& path, uint64_t time) {
+    UniqueFileHandle file(
+        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    const FILETIME written{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
+    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &written));
 }
 
 std::wstring ThisProgram() {
@@ -41,7 +60,10 @@ std::vector<std::wstring> JournalsIn(const std::wstring& folder) {
 
 // The copy of the child below: each file whole, but the one named in
 // VANTOREL_KILL_AT, of which half is written before it waits to be killed.
-BOOL WINAPI HalfThenWait(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE, LPVOID, LPBOOL, DWORD flags) {
+// As on Windows, the progress routine hears of the new file before any of
+// its data is written (Wine's own copy never calls it).
+BOOL WINAPI HalfThenWait(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data, LPBOOL,
+                         DWORD flags) {
     const std::wstring at = EnvironmentValue(L"VANTOREL_KILL_AT");
     const std::wstring from = source;
     if (from.size() < at.size() || from.compare(from.size() - at.size(), at.size(), at) != 0)
@@ -49,6 +71,9 @@ BOOL WINAPI HalfThenWait(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE, LPV
     const std::string content = ReadFileText(source);
     UniqueFileHandle file(CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     if (!file) return FALSE;
+    LARGE_INTEGER total{}, none{};
+    total.QuadPart = static_cast<LONGLONG>(content.size());
+    if (progress) progress(total, none, total, none, 1, CALLBACK_STREAM_SWITCH, nullptr, file.Get(), data);
     DWORD written = 0;
     WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size() / 2), &written, nullptr);
     WriteWholeFile(EnvironmentValue(L"VANTOREL_KILL_READY"), "half written");
@@ -116,6 +141,18 @@ TEST_P(KilledRunTest, NextRunRemovesWhatWasHalfWrittenAndCopiesItWhole) {
             partial = content.size() < source.at(GetParam().killedAt).size();
     }
     ASSERT_TRUE(partial) << "no half file left";
+    // The journal names which file the half one is, as the system made it.
+    bool identified = false;
+    for (const std::wstring& name : JournalsIn(fx.Target())) {
+        if (users.count(name)) continue;
+        for (const std::string& line : SplitLines(ReadFileText(fx.Target(name)))) {
+            const size_t blank = line.find(' ');
+            if (line.empty() || line[0] != '=' || blank == std::string::npos) continue;
+            const std::wstring path = Utf8ToWide(line.substr(blank + 1));
+            identified |= GetParam().underTemporaryName ? IsTemporaryCopyName(path) : path == GetParam().killedAt;
+        }
+    }
+    EXPECT_TRUE(identified);
 
     TreeCopyJob job;
     job.devicePath = fx.DevicePath();
@@ -147,11 +184,20 @@ protected:
     void Journal(const std::string& lines, const wchar_t* name = L"~vantorel-00000001.journal") {
         WriteFileText(fx.Target(name), "vantorel write journal 1\n" + lines);
     }
-    std::vector<std::wstring> Recover() {
+    // The paths removed; every note in `notes`.
+    std::vector<std::wstring> Recover(const FileFacts& facts = FileSystemFileFacts()) {
         std::vector<std::wstring> removed;
-        RemoveWhatKilledJobsLeft(fx.Target(), [&](const std::wstring& path) { removed.push_back(path); });
+        notes.clear();
+        RemoveWhatKilledJobsLeft(
+            fx.Target(),
+            [&](const JournalNote& note) {
+                notes.push_back(note.text + note.path + note.after);
+                if (note.text.rfind(L"Removed", 0) == 0) removed.push_back(note.path);
+            },
+            facts);
         return removed;
     }
+    std::vector<std::wstring> notes;
     TreeFixture fx;
 };
 
@@ -194,21 +240,125 @@ TEST_F(JournalEntries, RunningJobsAndForeignFilesAreLeftAlone) {
 // A file made after the journal's last line is not what the killed run left.
 TEST_F(JournalEntries, FilesMadeAfterTheLastLineStay) {
     Journal("+later.bin\n");
-    {
-        UniqueFileHandle journal(CreateFileW(fx.Target(L"~vantorel-00000001.journal").c_str(), FILE_WRITE_ATTRIBUTES,
-                                             0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(journal);
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        ULARGE_INTEGER hourAgo{{now.dwLowDateTime, now.dwHighDateTime}};
-        hourAgo.QuadPart -= 3600ull * 10000000ull;
-        const FILETIME written{hourAgo.LowPart, hourAgo.HighPart};
-        ASSERT_TRUE(SetFileTime(journal.Get(), nullptr, nullptr, &written));
-    }
+    SetLastWriteTime(fx.Target(L"~vantorel-00000001.journal"), CurrentTime() - 3600 * kSecond);
     WriteFileText(fx.Target(L"later.bin"), "made since");
 
     EXPECT_TRUE(Recover().empty());
     EXPECT_EQ(ReadFileText(fx.Target(L"later.bin")), "made since");
+}
+
+// Times and identities as Windows keeps them, which Wine does not: a file
+// rewritten in place keeps its identity and creation time, one made again
+// under the same name within seconds gets the old one's creation time back.
+class ScriptedFacts : public FileFacts {
+public:
+    std::optional<FoundFile> Look(const std::wstring& path) const override {
+        const auto it = files.find(path);
+        return it == files.end() ? std::nullopt : std::optional<FoundFile>(it->second);
+    }
+    std::map<std::wstring, FoundFile> files;
+};
+
+constexpr uint64_t kBegun = 133000000000000000ull;  // a day in 2022
+constexpr uint64_t kLastLine = kBegun + 600 * kSecond;
+constexpr FileIdentity kMade{0x1234, 77}, kOther{0x1234, 78};
+
+struct LeftCase {
+    const char* name;
+    const wchar_t* file;
+    bool identityNoted;       // the journal has the file's "=" line (kMade)
+    FileIdentity found;       // what is under the name now
+    int64_t writtenAfterLastLine;  // seconds; negative: before
+    LeftFile verdict;
+};
+
+class LeftFileTable : public JournalEntries, public testing::WithParamInterface<LeftCase> {};
+
+// What a journal names as unfinished goes only when it is still the file the
+// killed run was writing and nobody wrote to it since; the reason of each
+// file kept is logged.
+TEST_P(LeftFileTable, GoesOnlyWhenItIsStillTheKilledRunsFile) {
+    const LeftCase& c = GetParam();
+    WriteFileText(fx.Target(c.file), "left");
+    const std::string path = WideToUtf8(c.file);
+    char begun[40];
+    snprintf(begun, sizeof begun, "@%016llX\n", static_cast<unsigned long long>(kBegun));
+    Journal(begun + ("+" + path + "\n") + (c.identityNoted ? MadeLine(c.file, kMade) : std::string()));
+    SetLastWriteTime(fx.Target(L"~vantorel-00000001.journal"), kLastLine);
+    ScriptedFacts facts;
+    facts.files[fx.Target(c.file)] = {c.found, kLastLine + c.writtenAfterLastLine * static_cast<int64_t>(kSecond)};
+
+    const std::vector<std::wstring> removed = Recover(facts);
+
+    const bool goes = c.verdict == LeftFile::kHalfWritten;
+    EXPECT_EQ(removed.size(), goes ? 1u : 0u);
+    EXPECT_EQ(GetFileAttributesW(fx.Target(c.file).c_str()) == INVALID_FILE_ATTRIBUTES, goes);
+    ASSERT_EQ(notes.size(), 1u);
+    if (!goes) {
+        EXPECT_EQ(notes[0], L"Kept a file that a run which was killed was writing: " + fx.Target(c.file) + L" (" +
+                                LeftFileReason(c.verdict) + L")");
+    }
+    EXPECT_TRUE(JournalsIn(fx.Target()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LeftFileTable,
+    testing::Values(
+        LeftCase{"HalfWrittenWhenKilled", L"a.txt", true, kMade, 1, LeftFile::kHalfWritten},
+        LeftCase{"RewrittenInPlaceAfterTheKill", L"a.txt", true, kMade, 3600, LeftFile::kWrittenSince},
+        LeftCase{"MadeAgainUnderItsNameWithinSeconds", L"a.txt", true, kOther, 1, LeftFile::kAnotherFile},
+        LeftCase{"WholeButNotYetEndedKeepsItsSourcesTime", L"a.txt", true, kMade, -86400, LeftFile::kHalfWritten},
+        LeftCase{"NoIdentityHalfWritten", L"a.txt", false, kOther, -5, LeftFile::kHalfWritten},
+        LeftCase{"NoIdentityRewrittenAfterTheKill", L"a.txt", false, kOther, 3600, LeftFile::kWrittenSince},
+        LeftCase{"NoIdentityOlderThanTheRun", L"a.txt", false, kOther, -86400, LeftFile::kOlderThanTheJob},
+        // Under Wine a large file's times follow its last write, long after the journal's last line.
+        LeftCase{"TemporaryWrittenLongAfterTheLastLine", L"~vantorel0000BEEF.tmp", false, kOther, 30,
+                 LeftFile::kHalfWritten},
+        LeftCase{"TemporaryOfAnotherFile", L"~vantorel0000BEEF.tmp", true, kOther, 0, LeftFile::kAnotherFile}),
+    [](const testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.name); });
+
+// A journal that could not be deleted is found again by the next run: the
+// file it named, copied whole since, stays (its time is its source's, from
+// before the killed run began).
+TEST_F(JournalEntries, AJournalFoundAgainDoesNotRemoveTheWholeCopy) {
+    const std::wstring whole = fx.Root() + L"\\whole.txt";
+    WriteFileText(whole, "whole");
+    SetLastWriteTime(whole, CurrentTime() - 86400 * kSecond);
+    WriteFileText(fx.Target(L"a.txt"), "half");
+    char begun[40];
+    snprintf(begun, sizeof begun, "@%016llX\n", static_cast<unsigned long long>(CurrentTime() - 60 * kSecond));
+    const std::string journal = begun + std::string("+a.txt\n");
+    Journal(journal);
+    EXPECT_EQ(Recover(), std::vector<std::wstring>{fx.Target(L"a.txt")});
+
+    ASSERT_TRUE(CopyFileW(whole.c_str(), fx.Target(L"a.txt").c_str(), TRUE));  // the next run's copy
+    Journal(journal);
+    EXPECT_TRUE(Recover().empty());
+    EXPECT_EQ(ReadFileText(fx.Target(L"a.txt")), "whole");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(L"(it was last written before that run began)"), std::wstring::npos);
+}
+
+// A target where no journal can be made is said once, when the job ends; the
+// copy goes on without it.
+TEST(WriteJournalProblems, NoJournalIsSaidOnce) {
+    TreeFixture fx;
+    std::vector<std::wstring> notes;
+    {
+        WriteJournal journal(fx.Target(L"missing"), [&](const JournalNote& note) {
+            notes.push_back(note.text + note.path + note.after);
+        });
+        journal.Begin(fx.Target(L"missing\\a.txt"));
+        journal.End(fx.Target(L"missing\\a.txt"));
+        journal.Begin(fx.Target(L"missing\\b.txt"));
+        EXPECT_TRUE(notes.empty());
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].rfind(L"No journal of the files being written could be made in: " + fx.Target(L"missing\\") +
+                                 L" (error code " + ErrorCodeText(ERROR_PATH_NOT_FOUND) + L")",
+                             0),
+              0u)
+        << WideToUtf8(notes[0]);
 }
 
 // Only a journal of this user, an administrator or the system makes files go

@@ -1,0 +1,56 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The names and the lines of a job's journal of the files it is writing
+// (copy/write_journal.h writes one, copy/journal_recovery.h reads what a
+// killed job left). The text is UTF-8, a line each:
+//   vantorel write journal 1     the first line
+//   @<16 hex digits>             when the job began it (system time)
+//   +<path>                      a file is about to be written under this name
+//   =<8+16 hex digits> <path>    the system made it: volume serial, file index
+//   -<path>                      it is whole under this name, or gone
+// Paths are below the journal's folder. Older journals have no "@" or "="
+// lines; older programs pass over lines they do not know.
+
+// Which file a path led to: the volume's serial number and the file's index
+// on it, as the system gives them for an open file.
+struct FileIdentity {
+    DWORD volume = 0;
+    uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOfOpenFile(HANDLE file);
+
+// "~vantorel-XXXXXXXX.journal", and whether a name is one of those.
+std::wstring JournalName(unsigned serial);
+bool IsJournalName(const std::wstring& name);
+
+// The name a copy is written under before it takes its own
+// ("~vantorelXXXXXXXX.tmp"), and whether a name is one of those: a killed
+// job's file of such a name is its own by the name alone.
+std::wstring TemporaryCopyName(unsigned serial);
+bool IsTemporaryCopyName(std::wstring_view name);
+
+// The first lines of a new journal, begun at `now`.
+std::string JournalHead(uint64_t now);
+// One line of the journal about a relative path.
+std::string BeginLine(const std::wstring& relative);
+std::string MadeLine(const std::wstring& relative, const FileIdentity& identity);
+std::string EndLine(const std::wstring& relative);
+
+// What a journal's text tells: none when it is not a journal.
+struct UnfinishedFile {
+    std::wstring path;                     // below the journal's folder
+    std::optional<FileIdentity> identity;  // when the journal noted which file it became
+};
+struct JournalContent {
+    std::optional<uint64_t> begun;
+    std::vector<UnfinishedFile> unfinished;  // begun and never ended, in order
+};
+std::optional<JournalContent> ReadJournalText(const std::string& text);
