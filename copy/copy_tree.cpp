@@ -609,10 +609,12 @@ private:
 // all leads nowhere, and the copies into it fail by themselves.
 std::wstring RefusalToEnter(const TreeCopyJob& job, const std::wstring& folder) {
     const TargetFolderState state = job.target->Inspect(folder);
-    if (state.opened)
-        return state.reparsePoint ? L"the target folder " + ShownPath(job, folder) +
-                                        L" is a link (junction or symbolic link), which the copy does not enter"
-                                  : std::wstring();
+    if (state.opened && state.reparsePoint)
+        return L"the target folder " + ShownPath(job, folder) +
+               L" is a link (junction or symbolic link), which the copy does not enter";
+    if (state.opened && !state.folder)
+        return L"the target folder " + ShownPath(job, folder) + L" cannot be made: a file has its name";
+    if (state.opened) return {};
     if (state.error == ERROR_FILE_NOT_FOUND || state.error == ERROR_PATH_NOT_FOUND) return {};
     return L"the target folder " + ShownPath(job, folder) + L" cannot be checked: error code " +
            ErrorCodeText(state.error);

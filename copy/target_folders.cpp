@@ -42,6 +42,7 @@ TargetFolderState TargetFolders::Inspect(const std::wstring& folder) const {
     }
     state.opened = true;
     state.reparsePoint = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    state.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return state;
 }
 

@@ -15,6 +15,7 @@ struct TargetFolderState {
     bool opened = false;        // false: `error` tells why
     bool reparsePoint = false;  // a junction, symbolic link or other mount point
     DWORD error = 0;
+    bool folder = true;         // false: a file has the folder's name
 };
 
 class TargetFolders {

@@ -651,6 +651,24 @@ TEST_F(PlantedTargetLink, OnlyFoldersThatExistedAreChecked) {
     EXPECT_TRUE(notes.empty());
 }
 
+// A file where a target folder would go: the folder cannot be made, the
+// files for it are not copied, and it is not counted as a folder copied.
+TEST_F(PlantedTargetLink, AFileInTheFoldersPlaceIsNotCountedAsAFolder) {
+    MakeFolder(fx.Target());
+    PutTarget(L"sub", "a file of the folder's name");
+
+    Copy();
+
+    EXPECT_EQ(Copied(), (Tree{{L"top.txt", "top"}, {L"sub", "a file of the folder's name"}}));
+    EXPECT_EQ(job.counters.files, 1);
+    EXPECT_EQ(job.counters.dirs, 0);
+    EXPECT_EQ(job.filesFailed, 2);
+    const std::wstring reason = L": the target folder " + Shown(L"sub") + L" cannot be made: a file has its name";
+    EXPECT_EQ(notes, (std::vector<std::wstring>{
+                         L"Not copied: Z:\\src\\sub\\a.txt => " + Shown(L"sub\\a.txt") + reason,
+                         L"Not copied: Z:\\src\\sub\\deep\\b.txt => " + Shown(L"sub\\deep\\b.txt") + reason}));
+}
+
 TEST(FileSystemTargetFolders, SeesAPlainFolderAsOneAndAMissingOneAsMissing) {
     TreeFixture fx;
     MakeFolder(fx.Target());
