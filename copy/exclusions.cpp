@@ -148,7 +148,14 @@ std::vector<std::wstring> Exclusions::AddSystemListValue(const std::wstring& val
         if (TrimBlanks(written).empty()) continue;
         const std::wstring origin = L"FilesNotToBackup \"" + valueName + L"\": " + written;
         std::wstring why;
-        std::optional<SystemListEntry> entry = ParseSystemListEntry(ExpandVariables(written, variable), &why);
+        std::vector<std::wstring> undefined;
+        const std::wstring expanded = ExpandVariables(written, variable, &undefined);
+        // Taken as written, such an entry would name a place nobody meant.
+        if (!undefined.empty()) {
+            unusable.push_back(origin + L" (the variable %" + undefined.front() + L"% is not defined)");
+            continue;
+        }
+        std::optional<SystemListEntry> entry = ParseSystemListEntry(expanded, &why);
         if (!entry) {
             unusable.push_back(origin + L" (" + why + L")");
             continue;
@@ -209,7 +216,8 @@ std::optional<std::vector<std::wstring>> ParseNamePatterns(std::wstring_view tex
     return patterns;
 }
 
-std::wstring ExpandVariables(std::wstring_view text, const VariableLookup& variable) {
+std::wstring ExpandVariables(std::wstring_view text, const VariableLookup& variable,
+                             std::vector<std::wstring>* undefined) {
     std::wstring expanded;
     size_t at = 0;
     while (at < text.size()) {
@@ -225,6 +233,8 @@ std::wstring ExpandVariables(std::wstring_view text, const VariableLookup& varia
             expanded += *value;
             at = close + 1;
         } else {
+            if (undefined && !name.empty() && name.find_first_of(L" \\:") == std::wstring::npos)
+                undefined->push_back(name);
             // Not a variable: the first "%" is text, the second may open one.
             expanded += L'%';
             at = open + 1;

@@ -117,8 +117,11 @@ private:
 std::optional<std::vector<std::wstring>> ParseNamePatterns(std::wstring_view text, std::wstring* error);
 
 // Each %NAME% replaced by the variable's value; an unknown variable and a
-// lone "%" stay as written.
-std::wstring ExpandVariables(std::wstring_view text, const VariableLookup& variable);
+// lone "%" stay as written. `undefined`, where given, hears the names
+// between two "%" that no variable has, but those that hold a blank, "\" or
+// ":" (text of a path, not a variable's name).
+std::wstring ExpandVariables(std::wstring_view text, const VariableLookup& variable,
+                             std::vector<std::wstring>* undefined = nullptr);
 
 // Where one entry of the system's list applies, once its variables are
 // expanded: "C:\Windows\Temp\*.tmp /s" -> drive C, folder "\Windows\Temp",

@@ -46,9 +46,21 @@ std::wstring LongPathOf(const std::wstring& path) {
     }
 }
 
+std::wstring RegistryTypeName(DWORD type) {
+    switch (type) {
+        case REG_NONE: return L"REG_NONE";
+        case REG_BINARY: return L"REG_BINARY";
+        case REG_DWORD: return L"REG_DWORD";
+        case REG_DWORD_BIG_ENDIAN: return L"REG_DWORD_BIG_ENDIAN";
+        case REG_LINK: return L"REG_LINK";
+        case REG_QWORD: return L"REG_QWORD";
+        default: return std::to_wstring(type);
+    }
+}
+
 }  // namespace
 
-std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error) {
+std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error, std::vector<OtherListValue>* others) {
     std::vector<SystemListValue> values;
     UniqueRegKey key;
     *error = static_cast<DWORD>(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFilesNotToBackupKey, 0, KEY_QUERY_VALUE, key.Receive()));
@@ -72,7 +84,10 @@ std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error) {
             break;
         }
         ++index;
-        if (type != REG_MULTI_SZ && type != REG_SZ && type != REG_EXPAND_SZ) continue;
+        if (type != REG_MULTI_SZ && type != REG_SZ && type != REG_EXPAND_SZ) {
+            if (others) others->push_back({std::wstring(name.data(), nameLength), type});
+            continue;
+        }
         values.push_back({std::wstring(name.data(), nameLength), SplitStrings(data, size / sizeof(wchar_t))});
     }
     return values;
@@ -81,7 +96,8 @@ std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error) {
 void AddFilesNotToBackup(Exclusions& exclusions, wchar_t drive, const std::function<void(const std::wstring&)>& log) {
     const std::wstring list = L"The system's list of what backups leave out (FilesNotToBackup)";
     DWORD error = 0;
-    const std::vector<SystemListValue> values = ReadFilesNotToBackup(&error);
+    std::vector<OtherListValue> others;
+    const std::vector<SystemListValue> values = ReadFilesNotToBackup(&error, &others);
     if (error == ERROR_FILE_NOT_FOUND) {
         log(list + L" is not there: it leaves out nothing.");
         return;
@@ -95,6 +111,9 @@ void AddFilesNotToBackup(Exclusions& exclusions, wchar_t drive, const std::funct
              exclusions.AddSystemListValue(value.name, value.entries, drive, ProgramVariable, LongPathOf))
             log(L"Not used from the system's list: " + unusable);
     }
+    for (const OtherListValue& other : others)
+        log(L"Not used from the system's list: FilesNotToBackup \"" + other.name + L"\" (a value of type " +
+            RegistryTypeName(other.type) + L" holds no paths)");
     const size_t rules = exclusions.RuleCount() - before;
     log(list + L" holds " + std::to_wstring(rules) + (rules == 1 ? L" rule" : L" rules") + L" for drive " +
         std::wstring(1, AsciiUpper(drive)) + L":");

@@ -17,12 +17,20 @@ struct SystemListValue {
     std::vector<std::wstring> entries;  // each string of a REG_MULTI_SZ; the one of a REG_SZ or REG_EXPAND_SZ
 };
 
-// The values of the key that hold text; others are passed over. *error: 0,
-// or why the key could not be read (ERROR_FILE_NOT_FOUND: there is none).
-std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error);
+// A value of the key whose type holds no text, and so no paths.
+struct OtherListValue {
+    std::wstring name;
+    DWORD type = REG_NONE;
+};
+
+// The values of the key that hold text; the others go to *others where
+// given. *error: 0, or why the key could not be read (ERROR_FILE_NOT_FOUND:
+// there is none).
+std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error, std::vector<OtherListValue>* others = nullptr);
 
 // Adds the system's list for a source on `drive` (L'C'), with the program's
 // environment variables (a scheduled task's %TEMP% is that of its account).
 // `log` hears how many rules apply, each entry that names no usable place,
-// and a key that could not be read: then nothing is left out by it.
+// each value that holds no paths, and a key that could not be read: then
+// nothing is left out by it.
 void AddFilesNotToBackup(Exclusions& exclusions, wchar_t drive, const std::function<void(const std::wstring&)>& log);

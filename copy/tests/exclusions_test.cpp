@@ -170,7 +170,9 @@ TEST(SystemList, EntriesThatNameNoPlaceAreReturnedWithWhy) {
         const wchar_t* why;
     } const cases[] = {
         {L"Temporary Files", L"it names no place from a drive's root"},
-        {L"%NotSet%\\* /s", L"it names no place from a drive's root"},
+        {L"%NotSet%\\* /s", L"the variable %NotSet% is not defined"},
+        {L"C:\\Data\\%NotSet%\\*.tmp", L"the variable %NotSet% is not defined"},
+        {L"%SystemRoot%\\%Not_Set%\\x.log /s", L"the variable %Not_Set% is not defined"},
         {L"C:Temp\\x.txt", L"it names no place from a drive's root"},
         {L"C:\\Temp\\", L"it names no file or folder"},
         {L"\\ /s", L"it names no file or folder"},
@@ -258,6 +260,11 @@ TEST(ExpandVariables, ReplacesKnownVariablesAndKeepsTheRest) {
     EXPECT_EQ(ExpandVariables(L"100% sure %TEMP%", Variable), L"100% sure C:\\Users\\admin\\AppData\\Local\\Temp");
     EXPECT_EQ(ExpandVariables(L"50%%TEMP%", Variable), L"50%C:\\Users\\admin\\AppData\\Local\\Temp");
     EXPECT_EQ(ExpandVariables(L"%", Variable), L"%");
+    // Names that no variable has, as a caller may want to hear them.
+    std::vector<std::wstring> undefined;
+    EXPECT_EQ(ExpandVariables(L"%NotSet%\\100% sure %TEMP%\\%Other%", Variable, &undefined),
+              L"%NotSet%\\100% sure C:\\Users\\admin\\AppData\\Local\\Temp\\%Other%");
+    EXPECT_EQ(undefined, (std::vector<std::wstring>{L"NotSet", L"Other"}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // user's names (/x) and the system's list read from the registry (/b).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include "common/text.h"
@@ -169,15 +171,25 @@ TEST_F(SystemListTest, TheKeysEntriesLeaveOutWhatTheyNameOnTheSourceDrive) {
         {L"Logs and cache", REG_MULTI_SZ, {L"Z:\\src\\logs\\*.log", L"z:\\SRC\\Cache"}},
         {L"Other drive", REG_MULTI_SZ, {L"Y:\\src\\other.txt"}},
         {L"Odd", REG_MULTI_SZ, {L"Temporary Files"}},
+        {L"Number", REG_DWORD, {}},
+        {L"Not here", REG_MULTI_SZ, {L"%VANTOREL_NOT_SET%\\* /s"}},
     });
     for (const wchar_t* file : {L"pagefile.sys", L"keep.txt", L"other.txt", L"data\\pagefile.sys", L"temp\\a.tmp",
                                 L"temp\\sub\\b.txt", L"logs\\a.log", L"logs\\a.txt", L"logs\\old\\b.log",
                                 L"cache\\x.bin", L"cache\\y\\z.bin"})
         Put(file);
 
-    EXPECT_EQ(Add(L'Z'), (Lines{L"Not used from the system's list: FilesNotToBackup \"Odd\": Temporary Files (it "
-                                L"names no place from a drive's root)",
-                                L"The system's list of what backups leave out (FilesNotToBackup) holds 4 rules for "
+    // The registry gives the values in an order of its own.
+    Lines logged = Add(L'Z');
+    ASSERT_FALSE(logged.empty());
+    std::sort(logged.begin(), logged.end() - 1);
+    EXPECT_EQ(logged, (Lines{L"Not used from the system's list: FilesNotToBackup \"Not here\": "
+                             L"%VANTOREL_NOT_SET%\\* /s (the variable %VANTOREL_NOT_SET% is not defined)",
+                             L"Not used from the system's list: FilesNotToBackup \"Number\" (a value of type "
+                             L"REG_DWORD holds no paths)",
+                             L"Not used from the system's list: FilesNotToBackup \"Odd\": Temporary Files (it "
+                             L"names no place from a drive's root)",
+                             L"The system's list of what backups leave out (FilesNotToBackup) holds 4 rules for "
                                 L"drive Z:"}));
     Copy();
 
@@ -237,8 +249,12 @@ TEST(FilesNotToBackup, ReadsEveryTextValueOfTheKey) {
         {L"Empty", REG_MULTI_SZ, {}},
     });
     DWORD error = 1;
-    const std::vector<SystemListValue> values = ReadFilesNotToBackup(&error);
+    std::vector<OtherListValue> others;
+    const std::vector<SystemListValue> values = ReadFilesNotToBackup(&error, &others);
     EXPECT_EQ(error, 0u);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].name, L"Number");
+    EXPECT_EQ(others[0].type, static_cast<DWORD>(REG_DWORD));
     std::map<std::wstring, std::vector<std::wstring>> read;
     for (const SystemListValue& value : values) read[value.name] = value.entries;
     EXPECT_EQ(read, (std::map<std::wstring, std::vector<std::wstring>>{
