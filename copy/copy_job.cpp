@@ -136,7 +136,10 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
 
     HeldSnapshot shadow;
     try {
-        CreateShadow(source, [&progress](const std::wstring& text) { progress.Step(text); }, shadow);
+        // Closing the window ends the wait for a library that does not answer at once.
+        CreateShadow(
+            source, [&progress](const std::wstring& text) { progress.Step(text); }, shadow,
+            [&progress] { progress.Waiting(); });
     } catch (const EAbort&) {
         // Cancelled at the report of the copy made, which CreateShadow has
         // released again, or failed to.

@@ -13,11 +13,11 @@ void HeldSnapshot::Take(const ShadowCopy& made) {
     message_.clear();
 }
 
-bool HeldSnapshot::Release() {
+bool HeldSnapshot::Release(const std::function<bool()>& keepWaiting) {
     if (!held_) return !failed_;
     held_ = false;  // once, whatever the release does
     try {
-        if (SnapshotRelease(made_.snapshotId)) return true;
+        if (SnapshotRelease(made_.snapshotId, keepWaiting)) return true;
         message_ = SnapshotLastMessage();
     } catch (const std::exception& error) {
         message_ = error.what();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "snapshot/snapshot_service.h"
@@ -30,7 +31,8 @@ public:
     bool Held() const { return held_; }
     // Releases the copy held. True when it is gone, or when none was held;
     // only the first call after Take releases, later calls tell its result.
-    bool Release();
+    // keepWaiting, where given, may end the wait for the library early.
+    bool Release(const std::function<bool()>& keepWaiting = {});
     // A release failed: the copy is left behind, FailureMessage says why.
     bool ReleaseFailed() const { return failed_; }
     const std::string& FailureMessage() const { return message_; }

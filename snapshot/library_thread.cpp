@@ -53,7 +53,8 @@ unsigned __stdcall LibraryThread::Main(void* parameter) {
     }
 }
 
-std::optional<int> LibraryThread::Run(std::function<int()> work, DWORD limitMs) {
+std::optional<int> LibraryThread::Run(std::function<int()> work, DWORD limitMs,
+                                      const std::function<bool()>& keepWaiting) {
     if (!thread_) {
         auto queue = std::make_shared<Queue>();
         auto* handed = new std::shared_ptr<Queue>(queue);
@@ -87,6 +88,7 @@ std::optional<int> LibraryThread::Run(std::function<int()> work, DWORD limitMs) 
                 ProcessPendingMessages();
         } catch (...) {
         }
+        if (keepWaiting && !keepWaiting()) return std::nullopt;
     }
     if (call->failure) std::rethrow_exception(call->failure);
     return call->result;

@@ -27,10 +27,13 @@ public:
     // as it does while the snapshot tool runs: the window answers, and Escape
     // counts at the next status text. None when the call has not returned
     // within limitMs: it stays queued or running (call owns what it uses),
-    // its result is dropped, and the next call waits behind it. An exception
-    // inside call is caught there and rethrown here. When no thread can be
-    // started, call runs on the calling thread.
-    std::optional<int> Run(std::function<int()> call, DWORD limitMs);
+    // its result is dropped, and the next call waits behind it. The same
+    // when keepWaiting, asked once per frame where given, says no (the
+    // window is closing). An exception inside call is caught there and
+    // rethrown here. When no thread can be started, call runs on the calling
+    // thread.
+    std::optional<int> Run(std::function<int()> call, DWORD limitMs,
+                           const std::function<bool()>& keepWaiting = {});
     // Lets the thread end and waits for it; the next Run starts another.
     // While an overdue call has not returned, the thread stays: the calls
     // after it must run on the thread that runs it, after it.

@@ -1,5 +1,7 @@
 #include "snapshot/snapshot_service.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -122,7 +124,7 @@ struct LibraryRequest {
 
 std::string NoAnswerMessage() { return "ERROR the snapshot library did not answer in time"; }
 
-ShadowCopy CreateWithLibrary(const std::wstring& volume) {
+ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
     ShadowCopy result;
     try {
         auto snapshot = reinterpret_cast<SnapshotFunction>(BindLibraryFunction(kSnapshotExport));
@@ -132,7 +134,7 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume) {
         // The service may take tens of seconds: the window answers meanwhile.
         const std::optional<int> answer = LibraryCalls().Run(
             [request, snapshot] { return snapshot(request->volume.data(), request->buffer, 200, &request->extra); },
-            LibraryCallTimeLimitMs());
+            LibraryCallTimeLimitMs(), keepWaiting);
         if (!answer) {
             // It may still make a copy: the caller releases it, after it.
             result.devicePath = kShadowFailed;
@@ -145,7 +147,7 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume) {
         if (code == 0 && request->buffer[0] == L'\0') {
             // Success without a device path cannot be copied from: let go of
             // whatever the library holds before reporting the failure.
-            LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs());
+            LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), keepWaiting);
             LibraryCalls().End();
             result.devicePath = kShadowFailed;
             LastMessage() = "ERROR no shadow copy device name";
@@ -187,11 +189,11 @@ ShadowCopy CreateWithTool(const std::wstring& volume) {
     return result;
 }
 
-bool ReleaseWithLibrary() {
+bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting) {
     try {
         auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
         // On the thread that made the copy, which ends with it.
-        const std::optional<int> code = LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs());
+        const std::optional<int> code = LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), keepWaiting);
         LibraryCalls().End();
         if (!code) {
             LastMessage() = NoAnswerMessage();
@@ -317,15 +319,16 @@ bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std
     return true;
 }
 
-ShadowCopy SnapshotCreate(const std::wstring& volume) {
-    return UseToolBackEnd() ? CreateWithTool(volume) : CreateWithLibrary(volume);
+ShadowCopy SnapshotCreate(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
+    return UseToolBackEnd() ? CreateWithTool(volume) : CreateWithLibrary(volume, keepWaiting);
 }
 
-bool SnapshotRelease(const std::string& snapshotId) {
-    return UseToolBackEnd() ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary();
+bool SnapshotRelease(const std::string& snapshotId, const std::function<bool()>& keepWaiting) {
+    return UseToolBackEnd() ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary(keepWaiting);
 }
 
-void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow) {
+void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow,
+                  const SnapshotWaiting& waiting) {
     if (sourcePath.size() < 2) return;
     const wchar_t letter = AsciiUpper(sourcePath[0]);
     if (letter < L'A' || letter > L'Z') return;
@@ -333,7 +336,24 @@ void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, H
 
     const std::wstring volume = sourcePath.substr(0, 2);
     if (status) status(L"Trying to create a shadow for: " + volume);
-    shadow.Take(SnapshotCreate(volume));
+    // The first abort from `waiting` ends every wait of this creation; it
+    // goes on once the release is asked for.
+    std::exception_ptr stopped;
+    const auto keepWaiting = [&waiting, &stopped] {
+        if (stopped) return false;
+        try {
+            if (waiting) waiting();
+            return true;
+        } catch (...) {
+            stopped = std::current_exception();
+            return false;
+        }
+    };
+    shadow.Take(SnapshotCreate(volume, keepWaiting));
+    if (stopped) {
+        if (shadow.Held()) shadow.Release(keepWaiting);  // queued behind the late call, not waited for
+        std::rethrow_exception(stopped);
+    }
     if (shadow.DevicePath() != kShadowFailed) {
         if (status) {
             try {

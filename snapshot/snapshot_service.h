@@ -23,6 +23,10 @@ class HeldSnapshot;
 // Receives the steps of a creation as texts; may throw EAbort (the user
 // cancels). May be empty.
 using SnapshotSteps = std::function<void(const std::wstring&)>;
+// Called about once per screen frame while the program waits for the
+// snapshot library; may throw EAbort (the window is closing, or the user
+// cancels), which ends the wait at once. May be empty.
+using SnapshotWaiting = std::function<void()>;
 
 // Creates the shadow copy for the drive of sourcePath into `shadow` (which
 // holds nothing yet), telling its steps. When creation fails, `shadow`'s
@@ -32,10 +36,16 @@ using SnapshotSteps = std::function<void(const std::wstring&)>;
 // or throws: a copy the tool made without telling its device name, and the
 // copy made when status throws (a cancel) at the report of it. A failure of
 // such a release stays in `shadow` (ReleaseFailed) for the caller to tell.
-void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow);
+// When `waiting` throws, the library's late call may still make a copy: its
+// release is asked for behind it, without waiting for either, and the
+// exception goes on.
+void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow,
+                  const SnapshotWaiting& waiting = {});
 
-ShadowCopy SnapshotCreate(const std::wstring& volume);
-bool SnapshotRelease(const std::string& snapshotId);
+// keepWaiting: asked once per frame while the library is waited for; no
+// ends the wait as if the library had not answered in time.
+ShadowCopy SnapshotCreate(const std::wstring& volume, const std::function<bool()>& keepWaiting = {});
+bool SnapshotRelease(const std::string& snapshotId, const std::function<bool()>& keepWaiting = {});
 std::string SnapshotLastMessage();
 // The warning for the user after a failed creation, with the last message.
 std::wstring CreationFailureWarning();

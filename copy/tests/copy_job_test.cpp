@@ -55,12 +55,15 @@ public:
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override {
         Status(L"unchanged " + folder + name + L" " + RecordingProgress::Counters(counters));
     }
-    void Waiting() override {}
+    void Waiting() override {
+        if (cancelAtWait && --cancelAtWait == 0) throw EAbort();
+    }
     void CatchUp() override { events.push_back(L"catch up"); }
     CopyProgress& Progress() override { return *this; }
     void SetBusyCursor(bool busy) override { events.push_back(busy ? L"cursor: wait" : L"cursor: default"); }
 
     int cancelAtStatus = 0;  // throw EAbort at this status text (1 = the first)
+    int cancelAtWait = 0;    // throw EAbort at this wait (the window is closed)
     std::vector<std::wstring> events;
     std::vector<Shown> shown;
     Answer answer = Answer::Ok;
@@ -295,6 +298,28 @@ TEST_F(CopyJobTest, LibraryThatDoesNotAnswerInTimeEndsTheJob) {
         ASSERT_TRUE(WaitUntil([&] { return LogLines().size() == 2 * made; }, 10000));
         ExpectAllReleased(made);
     }
+}
+
+// Closing the window while the library does not answer ends the wait at
+// once, long before the library's limit: the job ends as cancelled, with no
+// warning, and the release asked for behind the late call deletes the copy
+// it makes after all.
+TEST_F(CopyJobTest, ClosingTheWindowEndsTheWaitForTheLibraryAtOnce) {
+    SetLibraryCallTimeLimit(20000);
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DoSnapshotSet=sleep3000");
+    host.cancelAtWait = 3;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_THROW(RunCopyJob(inputs, host, &result), EAbort);
+    EXPECT_LT(GetTickCount64() - start, 1500u) << "waited for the library";
+    // The release is asked for, not waited for: the report says how to find the copy.
+    EXPECT_EQ(result.exit, JobExit::kNotReleased);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].what, "report");
+    EXPECT_NE(boxes[0].text.find(L"Windows deletes it when this program ends."), std::wstring::npos)
+        << WideToUtf8(boxes[0].text);
+    EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(WaitUntil([&] { return LogLines().size() == 2; }, 15000));
+    ExpectAllReleased(1);
 }
 
 // A nightly run in update mode over last night's copy: nothing to copy,
