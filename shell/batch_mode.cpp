@@ -41,7 +41,8 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
     CB_Overwrite.SetChecked(switches.SwitchFlag(L'y', false));
     CB_OverwriteRO.SetChecked(switches.SwitchFlag(L'r', false));
     CB_Update.SetChecked(switches.SwitchFlag(L'u', false));
-    copyThreads_ = CopyThreadsSwitch(switches);
+    const std::optional<int> copyThreads = CopyThreadsSwitch(switches);
+    copyThreads_ = copyThreads.value_or(0);
     unattended_ = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
     batchLeaveOut_ = {switches.SwitchFlag(L'b', false), {}};
     ProcessPendingMessages();
@@ -94,6 +95,17 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
         BatchError(std::wstring(L"The command line names no ") +
                    (fields.sourceMissing ? L"source folder." : L"target folder.") +
                    L"\rUsage: vantorel <source folder\\mask> <target folder> [switches]");
+        return;
+    }
+    // A path with blanks that was not quoted would copy into its first word.
+    if (const std::optional<std::wstring> stray = StrayWord(parameters)) {
+        BatchError(L"Cannot use \"" + *stray + L"\": it is neither a switch nor a switch's value." +
+                   L"\rPut quotes around a path with blanks: vantorel \"c:\\my files\\*.*\" \"d:\\back up\" /s");
+        return;
+    }
+    if (!copyThreads) {
+        BatchError(L"Cannot use /t \"" + CopyThreadsText(switches) + L"\": it is not a number from 1 to 64." +
+                   L"\rGive the number of files copied at a time: /t:4 (/t:1 copies one file at a time)");
         return;
     }
     // The job's result is there also when it ends by an exception (a cancel).

@@ -7,6 +7,8 @@
 
 namespace {
 bool IsSeparator(wchar_t c) { return c <= L' '; }  // blanks and control characters
+
+bool StartsSwitch(const std::wstring& parameter) { return !parameter.empty() && parameter[0] == L'/'; }
 }  // namespace
 
 std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
@@ -24,8 +26,9 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
             else
                 parameter += commandLine[i];
         }
-        // "" alone is an empty parameter, which does not count.
-        if (!parameter.empty()) parameters.push_back(std::move(parameter));
+        // "" is an empty parameter that keeps its place: an empty source
+        // must not move the target into the source's place.
+        parameters.push_back(std::move(parameter));
     }
     return parameters;
 }
@@ -34,7 +37,7 @@ std::vector<std::wstring> ProgramParameters() { return SplitCommandLine(GetComma
 
 namespace {
 bool IsPath(const std::vector<std::wstring>& parameters, size_t index) {
-    return index < parameters.size() && parameters[index][0] != L'/';
+    return index < parameters.size() && !parameters[index].empty() && !StartsSwitch(parameters[index]);
 }
 }  // namespace
 
@@ -72,14 +75,35 @@ std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>&
             switches.push_back(parameters[i]);
             continue;
         }
-        while (i + 1 < parameters.size() && parameters[i + 1][0] != L'/') ++i;  // its value
+        while (i + 1 < parameters.size() && !StartsSwitch(parameters[i + 1])) ++i;  // its value
     }
     return switches;
 }
 
+namespace {
+// "/t" with nothing after it takes the next parameter as its number ("/t 4").
+bool TakesNumberNext(const std::wstring& parameter) {
+    const size_t n = parameter.size();
+    return n >= 2 && parameter[n - 2] == L'/' && AsciiUpper(parameter[n - 1]) == L'T';
+}
+}  // namespace
+
+std::optional<std::wstring> StrayWord(const std::vector<std::wstring>& parameters) {
+    for (size_t i = 3; i < parameters.size(); ++i) {
+        const std::wstring& parameter = parameters[i];
+        if (!StartsSwitch(parameter)) return parameter;
+        if (TakesWholeValue(parameter)) {
+            while (i + 1 < parameters.size() && !StartsSwitch(parameters[i + 1])) ++i;
+        } else if (TakesNumberNext(parameter) && i + 1 < parameters.size() && !StartsSwitch(parameters[i + 1])) {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
 bool QuietRequested(const std::vector<std::wstring>& parameters) {
     for (size_t i = 1; i < parameters.size(); ++i) {
-        if (parameters[i][0] != L'/' || TakesWholeValue(parameters[i])) continue;
+        if (!StartsSwitch(parameters[i]) || TakesWholeValue(parameters[i])) continue;
         if (TRunParameter({parameters[i]}, true, TRunParameter::kSlots).SwitchFlag(L'q', false)) return true;
     }
     return false;
@@ -94,7 +118,7 @@ std::optional<std::wstring> WholeSwitchValue(const std::vector<std::wstring>& pa
         // "/l C:\x.log" may come quoted as one parameter: blanks in front are no part of the path.
         std::wstring path = TrimLeadingBlanks(parameters[i].substr(2));
         if (!path.empty() && (path[0] == L':' || path[0] == L'=')) path = TrimLeadingBlanks(path.substr(1));
-        for (size_t next = i + 1; next < parameters.size() && parameters[next][0] != L'/'; ++next)
+        for (size_t next = i + 1; next < parameters.size() && !StartsSwitch(parameters[next]); ++next)
             path += (path.empty() ? L"" : L" ") + parameters[next];
         return path;
     }
@@ -110,12 +134,18 @@ std::optional<std::wstring> ExcludeSwitchText(const std::vector<std::wstring>& p
     return WholeSwitchValue(parameters, L'x');
 }
 
-int CopyThreadsSwitch(const TRunParameter& switches) {
-    if (!switches.HasSwitch(L't')) return 0;
+std::wstring CopyThreadsText(const TRunParameter& switches) {
     std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L't'));
     if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
-    value = TrimTrailingBlanks(value);
-    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos) return 0;
+    return TrimTrailingBlanks(value);
+}
+
+std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
+    if (!switches.HasSwitch(L't')) return 0;
+    const std::wstring value = CopyThreadsText(switches);
+    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return std::nullopt;
     const int count = std::stoi(value);
-    return count >= 1 && count <= 64 ? count : 0;
+    if (count < 1 || count > 64) return std::nullopt;
+    return count;
 }
