@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include "common/text.h"
-#include "shell/run_parameter.h"
+#include "shell/parser_text.h"
 
 namespace {
 bool IsSeparator(wchar_t c) { return c <= L' '; }  // blanks and control characters
-
-bool StartsSwitch(const std::wstring& parameter) { return !parameter.empty() && parameter[0] == L'/'; }
 }  // namespace
+
+bool IsSwitchParameter(const std::wstring& parameter) { return !parameter.empty() && parameter[0] == L'/'; }
 
 std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
     std::vector<std::wstring> parameters;
@@ -37,7 +37,7 @@ std::vector<std::wstring> ProgramParameters() { return SplitCommandLine(GetComma
 
 namespace {
 bool IsPath(const std::vector<std::wstring>& parameters, size_t index) {
-    return index < parameters.size() && !parameters[index].empty() && !StartsSwitch(parameters[index]);
+    return index < parameters.size() && !parameters[index].empty() && !IsSwitchParameter(parameters[index]);
 }
 }  // namespace
 
@@ -62,11 +62,9 @@ namespace {
 bool IsSwitch(const std::wstring& parameter, wchar_t letter) {
     return parameter.size() >= 2 && parameter[0] == L'/' && AsciiUpper(parameter[1]) == AsciiUpper(letter);
 }
-
-// The log's path and the names to leave out are taken whole: a "/" inside
-// them starts no switch.
-bool TakesWholeValue(const std::wstring& parameter) { return IsSwitch(parameter, L'l') || IsSwitch(parameter, L'x'); }
 }  // namespace
+
+bool TakesWholeValue(const std::wstring& parameter) { return IsSwitch(parameter, L'l') || IsSwitch(parameter, L'x'); }
 
 std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>& parameters) {
     std::vector<std::wstring> switches;
@@ -75,7 +73,7 @@ std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>&
             switches.push_back(parameters[i]);
             continue;
         }
-        while (i + 1 < parameters.size() && !StartsSwitch(parameters[i + 1])) ++i;  // its value
+        while (i + 1 < parameters.size() && !IsSwitchParameter(parameters[i + 1])) ++i;  // its value
     }
     return switches;
 }
@@ -91,22 +89,14 @@ bool TakesNumberNext(const std::wstring& parameter) {
 std::optional<std::wstring> StrayWord(const std::vector<std::wstring>& parameters) {
     for (size_t i = 3; i < parameters.size(); ++i) {
         const std::wstring& parameter = parameters[i];
-        if (!StartsSwitch(parameter)) return parameter;
+        if (!IsSwitchParameter(parameter)) return parameter;
         if (TakesWholeValue(parameter)) {
-            while (i + 1 < parameters.size() && !StartsSwitch(parameters[i + 1])) ++i;
-        } else if (TakesNumberNext(parameter) && i + 1 < parameters.size() && !StartsSwitch(parameters[i + 1])) {
+            while (i + 1 < parameters.size() && !IsSwitchParameter(parameters[i + 1])) ++i;
+        } else if (TakesNumberNext(parameter) && i + 1 < parameters.size() && !IsSwitchParameter(parameters[i + 1])) {
             ++i;
         }
     }
     return std::nullopt;
-}
-
-bool QuietRequested(const std::vector<std::wstring>& parameters) {
-    for (size_t i = 1; i < parameters.size(); ++i) {
-        if (!StartsSwitch(parameters[i]) || TakesWholeValue(parameters[i])) continue;
-        if (TRunParameter({parameters[i]}, true, TRunParameter::kSlots).SwitchFlag(L'q', false)) return true;
-    }
-    return false;
 }
 
 namespace {
@@ -118,7 +108,7 @@ std::optional<std::wstring> WholeSwitchValue(const std::vector<std::wstring>& pa
         // "/l C:\x.log" may come quoted as one parameter: blanks in front are no part of the path.
         std::wstring path = TrimLeadingBlanks(parameters[i].substr(2));
         if (!path.empty() && (path[0] == L':' || path[0] == L'=')) path = TrimLeadingBlanks(path.substr(1));
-        for (size_t next = i + 1; next < parameters.size() && !StartsSwitch(parameters[next]); ++next)
+        for (size_t next = i + 1; next < parameters.size() && !IsSwitchParameter(parameters[next]); ++next)
             path += (path.empty() ? L"" : L" ") + parameters[next];
         return path;
     }
@@ -132,20 +122,4 @@ std::optional<std::wstring> LogSwitchPath(const std::vector<std::wstring>& param
 
 std::optional<std::wstring> ExcludeSwitchText(const std::vector<std::wstring>& parameters) {
     return WholeSwitchValue(parameters, L'x');
-}
-
-std::wstring CopyThreadsText(const TRunParameter& switches) {
-    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L't'));
-    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
-    return TrimTrailingBlanks(value);
-}
-
-std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
-    if (!switches.HasSwitch(L't')) return 0;
-    const std::wstring value = CopyThreadsText(switches);
-    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
-        return std::nullopt;
-    const int count = std::stoi(value);
-    if (count < 1 || count > 64) return std::nullopt;
-    return count;
 }

@@ -504,8 +504,8 @@ TEST_F(BatchModeTest, LeaveOutSwitchesAreKeptForTheJob) {
         TRunParameter switches(BatchSwitchParameters(parameters), true, 10);
         form->RunBatchModeFrom(parameters, switches);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(form->BatchLeaveOut().systemList, c.systemList);
-        EXPECT_EQ(form->BatchLeaveOut().names, c.names);
+        EXPECT_EQ(form->LastBatchRequest().leaveOutSystemList, c.systemList);
+        EXPECT_EQ(form->LastBatchRequest().leaveOutNames, c.names);
     }
 }
 

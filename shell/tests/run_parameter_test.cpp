@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "shell/command_line.h"
+#include "shell/parser_text.h"
 #include "shell/run_parameter.h"
 
 namespace {
@@ -208,27 +209,6 @@ TEST(BatchFields, WidePositionalsKeepCharactersOutsideTheAnsiCodePage) {
     EXPECT_EQ(f.toDir, L"d:\\" + emoji);
 }
 
-// /q holds wherever it stands, also where a path belongs, so that a command
-// line that cannot be used still ends without a box.
-TEST(QuietSwitch, FoundInAnyParameterThatIsASwitch) {
-    struct Case {
-        const wchar_t* commandLine;
-        bool quiet;
-    } const cases[] = {
-        {L"vantorel S:\\data\\*.* T:\\out /q", true},
-        {L"vantorel /q S:\\un\\*.* T:\\un3", true},      // in the source's place
-        {L"vantorel S:\\data\\*.* \"\" /q", true},       // after an empty target
-        {L"vantorel S:\\data\\*.* T:\\out /s/Q", true},  // two switches in one parameter
-        {L"vantorel S:\\data\\*.* T:\\out /q-", false},
-        {L"vantorel S:\\data\\*.* T:\\out /qn", false},
-        {L"vantorel S:\\data\\*.* d:/quarterly", false},  // a "/" inside a path starts no switch
-        {L"vantorel S:\\data\\*.* T:\\out /l:C:\\logs/quarterly.log", false},  // nor one inside the log's path
-        {L"vantorel S:\\data\\*.* T:\\out", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(QuietRequested(SplitCommandLine(c.commandLine)), c.quiet) << WideToUtf8(c.commandLine);
-}
-
 // The log goes to the file named, whole, or nowhere.
 TEST(LogSwitch, PathIsTakenWholeAsGiven) {
     const std::wstring longPath = L"C:\\" + std::wstring(300, L'x') + L"\\run.log";
@@ -268,27 +248,6 @@ TEST(ExcludeSwitch, TextIsTakenWholeAsGiven) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExcludeSwitchText(SplitCommandLine(c.commandLine)), c.text) << WideToUtf8(c.commandLine);
-}
-
-// /t sets how many copies are in flight; without it the program chooses; any
-// other value is refused (none), never taken as the program's choice.
-TEST(CopyThreadsSwitch, NumbersFromOneToSixtyFour) {
-    struct Case {
-        const wchar_t* switches;
-        std::optional<int> copies;
-        const wchar_t* text;  // as the refusal names it
-    } const cases[] = {
-        {L"/s", 0, L""},          {L"/t:4", 4, L"4"},          {L"/T1 /s", 1, L"1"},    {L"/t=64", 64, L"64"},
-        {L"/t 8", 8, L"8"},       {L"/t: 8 ", 8, L"8"},        {L"/t:65", std::nullopt, L"65"},
-        {L"/t:0", std::nullopt, L"0"},       {L"/t:four", std::nullopt, L"four"},
-        {L"/t:abc", std::nullopt, L"abc"},   {L"/t:", std::nullopt, L""},   {L"/t", std::nullopt, L""},
-        {L"/t:-1", std::nullopt, L"-1"},     {L"/t:4x", std::nullopt, L"4x"},
-    };
-    for (const Case& c : cases) {
-        const TRunParameter switches = ParseCommandLine(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
-        EXPECT_EQ(CopyThreadsSwitch(switches), c.copies) << WideToUtf8(c.switches);
-        EXPECT_EQ(CopyThreadsText(switches), c.text) << WideToUtf8(c.switches);
-    }
 }
 
 }  // namespace
