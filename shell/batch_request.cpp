@@ -1,5 +1,7 @@
 #include "shell/batch_request.h"
 
+#include <utility>
+
 #include "copy/exclusions.h"
 #include "shell/command_line.h"
 #include "shell/parser_text.h"
