@@ -1067,13 +1067,22 @@ TEST_F(EndToEndTest, UnwritableLogStopsTheRunBeforeAnything) {
 // itself, with its code, and the log says what was wrong.
 TEST_F(EndToEndTest, QuietStandingInAPathsPlaceStillShowsNoBox) {
     const std::wstring jobLog = FreshTempFolder(L"e2e-quiet-log") + L"run.log";
+    const std::wstring source = L"\"" + data_ + L"*.*\" ";
+    const std::wstring log = L" /q \"/l " + jobLog + L"\"";
     const struct {
         std::wstring commandLine;
         const char* said;
     } cases[] = {
         {L"/q \"" + data_ + L"*.*\" \"" + target_ + L"\" \"/l " + jobLog + L"\"",
          "The command line names no source folder."},
-        {L"\"" + data_ + L"*.*\" \"\" /q \"/l " + jobLog + L"\"", "The command line names no target folder."},
+        {source + L"\"\"" + log, "The command line names no target folder."},
+        {L"\"\" \"" + target_ + L"\" x" + log, "The command line names no source folder."},
+        // A target with a blank, not quoted: its second word is refused, never dropped.
+        {source + drive_ + L"\\back up /s" + log, "Cannot use \"up\""},
+        {source + L"\"" + target_ + L"\" /t:0" + log, "Cannot use /t \"0\""},
+        {source + L"\"" + target_ + L"\" /t:65" + log, "Cannot use /t \"65\""},
+        {source + L"\"" + target_ + L"\" /t:abc" + log, "Cannot use /t \"abc\""},
+        {source + L"\"" + target_ + L"\" /t:" + log, "Cannot use /t \"\""},
     };
     for (const auto& c : cases) {
         DeleteFileW(jobLog.c_str());
@@ -1087,6 +1096,8 @@ TEST_F(EndToEndTest, QuietStandingInAPathsPlaceStillShowsNoBox) {
         EXPECT_NE(text.find("Exit code 4"), std::string::npos) << text;
     }
     EXPECT_EQ(SnapshotsMade(), 0);
+    for (const std::wstring& folder : {target_, drive_ + L"\\back"})
+        EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES) << "copied to " << WideToUtf8(folder);
 }
 
 // The log goes to the file named, whole, or the run stops before anything:
@@ -1126,7 +1137,7 @@ TEST_F(EndToEndTest, LogPathIsTakenWholeAsGiven) {
 
 // Switches come only from the parameters after the source and the target.
 TEST_F(EndToEndTest, MissingTargetEndsWithTheCommandLineCodeAfterSayingSo) {
-    // "" is no parameter at all: /s stands where the target belongs.
+    // An empty target ("") is no target, and /s after it is no path.
     RunningProgram program(ProgramPath(), L"\"" + data_ + L"*.*\" \"\" /s");
     ProgramBox box = program.WaitForBox();
     ASSERT_NE(box.hwnd, nullptr);

@@ -1,9 +1,11 @@
-// The Copy command: one copy job from the window's fields and boxes, with the
-// status line as its progress display and the window's boxes as its questions.
+// The Copy command: one copy job from the window's fields and boxes (or, in
+// batch mode, from the command line's request), with the status line as its
+// progress display and the window's boxes as its questions.
 #include <optional>
 
 #include "common/abort.h"
 #include "copy/copy_job.h"
+#include "shell/batch_job.h"
 #include "shell/shadowmain.h"
 #include "win32/cancel.h"
 
@@ -41,6 +43,23 @@ MessageBoxArgs ReportBox(const std::wstring& report, bool problem, bool batchMod
     }
     return box;
 }
+
+namespace {
+// The job the person set up in the window's fields and boxes.
+CopyJobInputs InputsFromFields(const TForm1& form) {
+    CopyJobInputs inputs;
+    inputs.sourceFolder = form.TntEdit_FromDir.Text();
+    inputs.mask = form.TntEdit_FromMask.Text();
+    inputs.targetFolder = form.TntEdit_ToDir.Text();
+    inputs.parseJunctions = form.CB_ParseJunctions.Checked();
+    inputs.overwrite = form.CB_Overwrite.Checked();
+    inputs.overwriteReadOnly = form.CB_OverwriteRO.Checked();
+    inputs.ignoreErrors = form.CB_IgnoreErrors.Checked();
+    inputs.subfolders = form.CB_CopySubs.Checked();
+    inputs.update = form.CB_Update.Checked();
+    return inputs;
+}
+}  // namespace
 
 // The window asks the person: each question and message is a box.
 class FormCopyJobHost : public CopyJobHost {
@@ -95,23 +114,10 @@ void TForm1::Action_CopyExecute() {
         }
     } jobEnd{*this, result};
 
-    CopyJobInputs inputs;
-    inputs.sourceFolder = TntEdit_FromDir.Text();
-    inputs.mask = TntEdit_FromMask.Text();
-    inputs.targetFolder = TntEdit_ToDir.Text();
-    inputs.parseJunctions = CB_ParseJunctions.Checked();
-    inputs.overwrite = CB_Overwrite.Checked();
-    inputs.overwriteReadOnly = CB_OverwriteRO.Checked();
-    inputs.ignoreErrors = CB_IgnoreErrors.Checked();
-    inputs.subfolders = CB_CopySubs.Checked();
-    inputs.update = CB_Update.Checked();
-    inputs.copyThreads = BatchMode ? copyThreads_ : 0;
-    inputs.log = BatchMode ? batchLog_.get() : nullptr;
-    if (BatchMode) {
-        inputs.leaveOutSystemList = batchLeaveOut_.systemList;
-        inputs.leaveOutNames = batchLeaveOut_.names;
-    }
-    const bool unattended = BatchMode && unattended_;
+    // A batch run copies what its command line asks for; the window's fields
+    // and boxes only show it.
+    const CopyJobInputs inputs = BatchMode ? BatchJobInputs(batchRequest_, batchLog_.get()) : InputsFromFields(*this);
+    const bool unattended = BatchMode && batchRequest_.quiet;
     // Unattended, Escape asks nothing: only closing the window cancels.
     statusLine_.SetEscapeAsks(!unattended);
     statusLine_.Restart();

@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "common/text.h"
-#include "copy/exclusions.h"
+#include "copy/copy_job.h"
 #include "copy/job_log.h"
+#include "shell/batch_request.h"
 #include "shell/command_line.h"
 #include "shell/run_parameter.h"
 #include "shell/shadowmain.h"
-#include "copy/copy_job.h"
 #include "win32/guarded_call.h"
 #include "win32/message_box.h"
 #include "win32/message_loop.h"
@@ -16,6 +16,20 @@
 namespace {
 // True until the application has been activated the first time.
 bool FirstActivation = true;
+
+// The window shows what the batch run copies; the job takes it from the
+// request, never back from the window.
+void ShowRequest(TForm1& form, const BatchRequest& request) {
+    form.TntEdit_FromDir.SetText(request.sourceFolder);
+    form.TntEdit_FromMask.SetText(request.mask);
+    form.TntEdit_ToDir.SetText(request.targetFolder);
+    form.CB_CopySubs.SetChecked(request.subfolders);
+    form.CB_ParseJunctions.SetChecked(request.parseJunctions);
+    form.CB_IgnoreErrors.SetChecked(request.ignoreErrors);
+    form.CB_Overwrite.SetChecked(request.overwrite);
+    form.CB_OverwriteRO.SetChecked(request.overwriteReadOnly);
+    form.CB_Update.SetChecked(request.update);
+}
 }  // namespace
 
 void TForm1::ApplicationEvents1Activate() {
@@ -28,22 +42,11 @@ void TForm1::ApplicationEvents1Activate() {
 void TForm1::RunBatchMode() { RunBatchModeFrom(ProgramParameters(), *RunParameter); }
 
 void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const TRunParameter& switches) {
-    const BatchFields fields = BatchFieldsFromParameters(parameters);
+    batchRequest_ = ReadBatchRequest(parameters, switches);
     // Disabled before the fields are filled: the queued messages handled
     // below must not let a person's input into the window of the batch run.
     EnableWindow(Handle(), FALSE);
-    TntEdit_FromDir.SetText(fields.fromDir);
-    TntEdit_FromMask.SetText(fields.fromMask);
-    TntEdit_ToDir.SetText(fields.toDir);
-    CB_CopySubs.SetChecked(switches.SwitchFlag(L's', false));
-    CB_ParseJunctions.SetChecked(switches.SwitchFlag(L'j', false));
-    CB_IgnoreErrors.SetChecked(switches.SwitchFlag(L'i', false));
-    CB_Overwrite.SetChecked(switches.SwitchFlag(L'y', false));
-    CB_OverwriteRO.SetChecked(switches.SwitchFlag(L'r', false));
-    CB_Update.SetChecked(switches.SwitchFlag(L'u', false));
-    copyThreads_ = CopyThreadsSwitch(switches);
-    unattended_ = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
-    batchLeaveOut_ = {switches.SwitchFlag(L'b', false), {}};
+    ShowRequest(*this, batchRequest_);
     ProcessPendingMessages();
 
     // Put the window back however the copy ends and set the exit code; an
@@ -59,7 +62,7 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
             if (form.batchLog_) form.batchLog_->Line(L"Exit code " + std::to_wstring(form.exitCode_));
             form.batchLog_.reset();
             // Unattended, or with nothing to run: the program ends with its code.
-            if (form.unattended_ || form.exitCode_ == static_cast<int>(JobExit::kCommandLine))
+            if (form.batchRequest_.quiet || form.exitCode_ == static_cast<int>(JobExit::kCommandLine))
                 PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
         }
     };
@@ -69,31 +72,9 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
     SetWindowTextW(Handle(), kBatchModeCaption);
     exitCode_ = static_cast<int>(JobExit::kCommandLine);
 
-    // An unusable log is an error before anything is copied. The path is
-    // taken whole, in the form that also reaches past 260 characters.
-    const std::optional<std::wstring> logPath = LogSwitchPath(parameters);
-    DWORD logError = ERROR_INVALID_NAME;
-    if (logPath && !logPath->empty()) batchLog_ = JobLog::Open(LongPathTarget(*logPath), &logError);
-    if (logPath && !batchLog_) {
-        BatchError(L"Cannot write the log file \"" + *logPath + L"\".\rError code: " + ErrorCodeText(logError));
-        return;
-    }
-    if (batchLog_) batchLog_->Line(L"Start: " + std::wstring(GetCommandLineW()));
-    // Names to leave out that cannot be used would copy what the user meant to leave out.
-    if (const std::optional<std::wstring> excludeText = ExcludeSwitchText(parameters)) {
-        std::wstring why;
-        std::optional<std::vector<std::wstring>> names = ParseNamePatterns(*excludeText, &why);
-        if (!names) {
-            BatchError(L"Cannot use /x \"" + *excludeText + L"\": " + why +
-                       L"\rGive file or folder names with wildcards, separated by \";\": /x:*.tmp;~$*;node_modules");
-            return;
-        }
-        batchLeaveOut_.names = std::move(*names);
-    }
-    if (fields.sourceMissing || fields.targetMissing) {
-        BatchError(std::wstring(L"The command line names no ") +
-                   (fields.sourceMissing ? L"source folder." : L"target folder.") +
-                   L"\rUsage: vantorel <source folder\\mask> <target folder> [switches]");
+    if (!OpenBatchLog()) return;
+    if (batchRequest_.refusal) {
+        BatchError(*batchRequest_.refusal);
         return;
     }
     // The job's result is there also when it ends by an exception (a cancel).
@@ -102,14 +83,29 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
         Action_Copy.Execute();
     } catch (...) {
         // Quiet, an unforeseen error ends in the log, not in a box that waits.
-        if (!unattended_) throw;
+        if (!batchRequest_.quiet) throw;
         std::optional<std::wstring> message = ExceptionMessage(std::current_exception());
         if (message && batchLog_) batchLog_->Line(L"Error: " + *message);
     }
 }
 
+bool TForm1::OpenBatchLog() {
+    // An unusable log is an error before anything is copied. The path is
+    // taken whole, in the form that also reaches past 260 characters.
+    const std::optional<std::wstring>& logPath = batchRequest_.logPath;
+    if (!logPath) return true;
+    DWORD logError = ERROR_INVALID_NAME;
+    if (!logPath->empty()) batchLog_ = JobLog::Open(LongPathTarget(*logPath), &logError);
+    if (!batchLog_) {
+        BatchError(L"Cannot write the log file \"" + *logPath + L"\".\rError code: " + ErrorCodeText(logError));
+        return false;
+    }
+    batchLog_->Line(L"Start: " + std::wstring(GetCommandLineW()));
+    return true;
+}
+
 void TForm1::BatchError(const std::wstring& text) {
     if (batchLog_) batchLog_->Line(text);
     // Nobody may be there to close a box: a scheduled task would wait for good.
-    if (!unattended_) ShowBox(OkBoxArgs(MessageKind::Error, text));
+    if (!batchRequest_.quiet) ShowBox(OkBoxArgs(MessageKind::Error, text));
 }

@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include "common/text.h"
-#include "shell/run_parameter.h"
+#include "shell/parser_text.h"
 
 namespace {
 bool IsSeparator(wchar_t c) { return c <= L' '; }  // blanks and control characters
 }  // namespace
+
+bool IsSwitchParameter(const std::wstring& parameter) { return !parameter.empty() && parameter[0] == L'/'; }
 
 std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
     std::vector<std::wstring> parameters;
@@ -24,8 +26,9 @@ std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine) {
             else
                 parameter += commandLine[i];
         }
-        // "" alone is an empty parameter, which does not count.
-        if (!parameter.empty()) parameters.push_back(std::move(parameter));
+        // "" is an empty parameter that keeps its place: an empty source
+        // must not move the target into the source's place.
+        parameters.push_back(std::move(parameter));
     }
     return parameters;
 }
@@ -34,7 +37,7 @@ std::vector<std::wstring> ProgramParameters() { return SplitCommandLine(GetComma
 
 namespace {
 bool IsPath(const std::vector<std::wstring>& parameters, size_t index) {
-    return index < parameters.size() && parameters[index][0] != L'/';
+    return index < parameters.size() && !parameters[index].empty() && !IsSwitchParameter(parameters[index]);
 }
 }  // namespace
 
@@ -59,11 +62,9 @@ namespace {
 bool IsSwitch(const std::wstring& parameter, wchar_t letter) {
     return parameter.size() >= 2 && parameter[0] == L'/' && AsciiUpper(parameter[1]) == AsciiUpper(letter);
 }
-
-// The log's path and the names to leave out are taken whole: a "/" inside
-// them starts no switch.
-bool TakesWholeValue(const std::wstring& parameter) { return IsSwitch(parameter, L'l') || IsSwitch(parameter, L'x'); }
 }  // namespace
+
+bool TakesWholeValue(const std::wstring& parameter) { return IsSwitch(parameter, L'l') || IsSwitch(parameter, L'x'); }
 
 std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>& parameters) {
     std::vector<std::wstring> switches;
@@ -72,17 +73,30 @@ std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>&
             switches.push_back(parameters[i]);
             continue;
         }
-        while (i + 1 < parameters.size() && parameters[i + 1][0] != L'/') ++i;  // its value
+        while (i + 1 < parameters.size() && !IsSwitchParameter(parameters[i + 1])) ++i;  // its value
     }
     return switches;
 }
 
-bool QuietRequested(const std::vector<std::wstring>& parameters) {
-    for (size_t i = 1; i < parameters.size(); ++i) {
-        if (parameters[i][0] != L'/' || TakesWholeValue(parameters[i])) continue;
-        if (TRunParameter({parameters[i]}, true, TRunParameter::kSlots).SwitchFlag(L'q', false)) return true;
+namespace {
+// "/t" with nothing after it takes the next parameter as its number ("/t 4").
+bool TakesNumberNext(const std::wstring& parameter) {
+    const size_t n = parameter.size();
+    return n >= 2 && parameter[n - 2] == L'/' && AsciiUpper(parameter[n - 1]) == L'T';
+}
+}  // namespace
+
+std::optional<std::wstring> StrayWord(const std::vector<std::wstring>& parameters) {
+    for (size_t i = 3; i < parameters.size(); ++i) {
+        const std::wstring& parameter = parameters[i];
+        if (!IsSwitchParameter(parameter)) return parameter;
+        if (TakesWholeValue(parameter)) {
+            while (i + 1 < parameters.size() && !IsSwitchParameter(parameters[i + 1])) ++i;
+        } else if (TakesNumberNext(parameter) && i + 1 < parameters.size() && !IsSwitchParameter(parameters[i + 1])) {
+            ++i;
+        }
     }
-    return false;
+    return std::nullopt;
 }
 
 namespace {
@@ -94,7 +108,7 @@ std::optional<std::wstring> WholeSwitchValue(const std::vector<std::wstring>& pa
         // "/l C:\x.log" may come quoted as one parameter: blanks in front are no part of the path.
         std::wstring path = TrimLeadingBlanks(parameters[i].substr(2));
         if (!path.empty() && (path[0] == L':' || path[0] == L'=')) path = TrimLeadingBlanks(path.substr(1));
-        for (size_t next = i + 1; next < parameters.size() && parameters[next][0] != L'/'; ++next)
+        for (size_t next = i + 1; next < parameters.size() && !IsSwitchParameter(parameters[next]); ++next)
             path += (path.empty() ? L"" : L" ") + parameters[next];
         return path;
     }
@@ -108,14 +122,4 @@ std::optional<std::wstring> LogSwitchPath(const std::vector<std::wstring>& param
 
 std::optional<std::wstring> ExcludeSwitchText(const std::vector<std::wstring>& parameters) {
     return WholeSwitchValue(parameters, L'x');
-}
-
-int CopyThreadsSwitch(const TRunParameter& switches) {
-    if (!switches.HasSwitch(L't')) return 0;
-    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L't'));
-    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
-    value = TrimTrailingBlanks(value);
-    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos) return 0;
-    const int count = std::stoi(value);
-    return count >= 1 && count <= 64 ? count : 0;
 }

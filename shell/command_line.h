@@ -6,15 +6,15 @@
 
 // Splits a command line into parameters: blanks and control characters
 // separate, double quotes group and are removed, a backslash escapes nothing,
-// and an empty parameter does not count. Parameter 0 is the program.
+// and an empty parameter ("") keeps its place. Parameter 0 is the program.
 std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 
 // The process's own parameters, split as above.
 std::vector<std::wstring> ProgramParameters();
 
 // What batch mode writes into the window from parameters 1 and 2. A
-// parameter that starts with "/" is a misplaced switch, never a path: it
-// leaves its fields empty and counts as missing.
+// parameter that is empty or starts with "/" (a misplaced switch) is never
+// a path: it leaves its fields empty and counts as missing.
 struct BatchFields {
     std::wstring fromDir;   // parameter 1 up to and including its last "\" or ":"
     std::wstring fromMask;  // the rest of parameter 1
@@ -24,17 +24,24 @@ struct BatchFields {
 };
 BatchFields BatchFieldsFromParameters(const std::vector<std::wstring>& parameters);
 
+// Whether a parameter is a switch (or several): it starts with "/".
+bool IsSwitchParameter(const std::wstring& parameter);
+// Whether a parameter is the switch /l or /x, whose value is taken whole:
+// the rest of the parameter and the parameters after it up to the next
+// switch. A "/" inside it starts no switch.
+bool TakesWholeValue(const std::wstring& parameter);
+
 // The parameters that hold switches: those after the source and the target
 // (parameters 3 on), less the log's path and the names to leave out (/l and
 // /x with the parameters that hold their values), which are taken whole. A
 // "/" inside a path or inside those values never starts a switch.
 std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>& parameters);
 
-// Batch runs for scripts: /q wherever it stands, also in a path's place, so
-// that no box waits even when the command line itself is unusable. Only
-// parameters that start with "/" count, but for /l and /x, whose values are
-// taken whole; the switch is read by the usual rules (/q- is off).
-bool QuietRequested(const std::vector<std::wstring>& parameters);
+// The first parameter after the source and the target that is neither a
+// switch nor a switch's value (the words of /l and /x, the number after a
+// bare /t): the second half of a path with blanks that was not quoted, most
+// likely. None when every parameter there has its place.
+std::optional<std::wstring> StrayWord(const std::vector<std::wstring>& parameters);
 
 // The log switch's path, taken whole as given: the rest of the first
 // parameter that is the switch l ("/l:C:\x.log", "/lC:\x.log", or "/l C:\x.log"
@@ -48,9 +55,3 @@ std::optional<std::wstring> LogSwitchPath(const std::vector<std::wstring>& param
 // "/x:*.tmp;~$*", "/x *.tmp", "/x:My Folder" quoted or not. None without
 // the switch; empty when it names nothing.
 std::optional<std::wstring> ExcludeSwitchText(const std::vector<std::wstring>& parameters);
-class TRunParameter;
-
-// The number of copies in flight that /t asks for ("/t:4", "/t4", "/t=1";
-// 1: one at a time); 0 when the switch is absent or not a number from 1 to
-// 64: the program then chooses.
-int CopyThreadsSwitch(const TRunParameter& switches);

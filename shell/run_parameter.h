@@ -38,9 +38,3 @@ private:
 
 // The program's single parser, made at start-up before any window.
 extern TRunParameter* RunParameter;
-
-// Text operations of the parser (only the blank, character 32, is trimmed).
-std::wstring TrimLeadingBlanks(const std::wstring& text);
-std::wstring TrimTrailingBlanks(const std::wstring& text);
-int TokenCount(const std::wstring& text, wchar_t delimiter);
-std::wstring NthToken(int n, const std::wstring& text, wchar_t delimiter);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/batch_request.h"
 #include "shell/status_line.h"
 #include "copy/copy_job.h"
 #include "win32/action.h"
@@ -93,12 +94,9 @@ public:
     // How the last copy job ended.
     const CopyJobResult& LastJob() const { return lastJob_; }
 
-    // What batch mode's /b and /x leave out (the window has no boxes for them).
-    struct LeaveOut {
-        bool systemList = false;         // the system's list of what backups skip
-        std::vector<std::wstring> names;  // file and folder names with wildcards
-    };
-    const LeaveOut& BatchLeaveOut() const { return batchLeaveOut_; }
+    // What the last batch run's command line asked for, also what the window
+    // has no boxes for (/b, /x, /t, /l, /q).
+    const BatchRequest& LastBatchRequest() const { return batchRequest_; }
 
     // Seams: how a web page is opened, how a folder is chosen, and how a
     // message box is shown (every box of the window and its copy jobs).
@@ -128,6 +126,9 @@ protected:
     void ReportHandlerError(std::exception_ptr error) noexcept override;
 
 private:
+    // The batch run's /l log, opened before anything else: false, after
+    // saying so, when it cannot be written.
+    bool OpenBatchLog();
     // An error of the command line: logged, and shown unless the run is quiet.
     void BatchError(const std::wstring& text);
     void CreateControls();
@@ -141,10 +142,8 @@ private:
     bool jobRunning_ = false;      // one copy job at a time
     bool closeRequested_ = false;  // closing waits for the running job to stop
     StatusLine statusLine_{TntPanel_Status, closeRequested_, [this](const MessageBoxArgs& box) { return ShowBox(box); }};
-    bool unattended_ = false;      // batch mode with /q: no box waits for a person
-    int copyThreads_ = 0;          // batch mode with /t: copies in flight; 0: chosen for the target
+    BatchRequest batchRequest_;         // the batch run's command line, read once
     std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
-    LeaveOut batchLeaveOut_;
     CopyJobResult lastJob_;
     int exitCode_ = 0;
 

@@ -443,24 +443,39 @@ TEST_F(BatchModeTest, FillsFieldsAndRunsCopyWithTheWindowDisabled) {
     }
 }
 
-TEST_F(BatchModeTest, CommandLineWithoutSourceOrTargetCopiesNothing) {
+// Wrong input stops the run before the job, and the box names what was wrong.
+TEST_F(BatchModeTest, CommandLineThatCannotBeUsedCopiesNothing) {
     struct Case {
         std::vector<std::wstring> parameters;
-        const wchar_t* missing;
+        const wchar_t* said;
     } cases[] = {{{L"vantorel.exe", L"/s"}, L"no source folder."},
                  {{L"vantorel.exe", L"c:\\*.*", L"/s"}, L"no target folder."},
-                 {{L"vantorel.exe", L"/s", L"c:\\*.*", L"d:\\"}, L"no source folder."}};
+                 {{L"vantorel.exe", L"/s", L"c:\\*.*", L"d:\\"}, L"no source folder."},
+                 {{L"vantorel.exe", L"", L"t:\\out", L"x"}, L"no source folder."},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\back", L"up", L"/s"}, L"\"up\""},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\out", L"/s", L"up"}, L"\"up\""},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\out", L"/x:*.tmp", L"/s", L"up"}, L"\"up\""},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\out", L"/t:0"}, L"/t \"0\""},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\out", L"/t:65"}, L"/t \"65\""},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\out", L"/t:abc", L"/s"}, L"/t \"abc\""},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\out", L"/t:"}, L"/t \"\""},
+                 {{L"vantorel.exe", L"s:\\data\\*.*", L"t:\\out", L"/t", L"/s"}, L"/t \"\""}};
     for (const Case& c : cases) {
         MakeForm();  // the last case closed its window
         boxes.clear();
         seen.clear();
         RecordCopy();
+        std::wstring commandLine;
+        for (const std::wstring& parameter : c.parameters) commandLine += L"[" + parameter + L"]";
+        SCOPED_TRACE(WideToUtf8(commandLine));
         TRunParameter switches(BatchSwitchParameters(c.parameters), true, 10);
         form->RunBatchModeFrom(c.parameters, switches);
         EXPECT_TRUE(seen.empty());
         EXPECT_EQ(form->ExitCode(), static_cast<int>(JobExit::kCommandLine));
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].text.find(c.missing), std::wstring::npos) << WideToUtf8(boxes[0].text);
+        EXPECT_EQ(boxes.size(), 1u);
+        if (!boxes.empty()) {
+            EXPECT_NE(boxes[0].text.find(c.said), std::wstring::npos) << WideToUtf8(boxes[0].text);
+        }
         ExpectRestored();
         // With nothing to run, the program ends.
         const HWND window = form->Handle();
@@ -489,8 +504,8 @@ TEST_F(BatchModeTest, LeaveOutSwitchesAreKeptForTheJob) {
         TRunParameter switches(BatchSwitchParameters(parameters), true, 10);
         form->RunBatchModeFrom(parameters, switches);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(form->BatchLeaveOut().systemList, c.systemList);
-        EXPECT_EQ(form->BatchLeaveOut().names, c.names);
+        EXPECT_EQ(form->LastBatchRequest().leaveOutSystemList, c.systemList);
+        EXPECT_EQ(form->LastBatchRequest().leaveOutNames, c.names);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "shell/command_line.h"
+#include "shell/parser_text.h"
 #include "shell/run_parameter.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct CommandLineCase {
     const char* boxes;  // s j i y r q: '1' set, '0' cleared
     bool sourceMissing = false;
     bool targetMissing = false;
+    std::optional<std::wstring> stray = std::nullopt;  // a word after the paths that has no place
 };
 
 std::string Boxes(const TRunParameter& p) {
@@ -62,6 +64,7 @@ TEST_P(CommandLineTable, FillsEntriesFieldsAndBoxes) {
     EXPECT_EQ(fields.sourceMissing, c.sourceMissing);
     EXPECT_EQ(fields.targetMissing, c.targetMissing);
     EXPECT_EQ(Boxes(parsed), c.boxes);
+    EXPECT_EQ(StrayWord(SplitCommandLine(c.commandLine)), c.stray);
 }
 
 const std::string k300(300, 'x');
@@ -87,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"SlashLookAlikesInTarget", L"vantorel c:\\*.* d:\\a\x2215s\\b\xFF0Fy", {}, L"c:\\", L"*.*",
                         L"d:\\a\x2215s\\b\xFF0Fy", "000000"},
         CommandLineCase{"SlashLookAlikesAsSwitches", L"vantorel c:\\*.* d:\\ \x2215s \xFF0Fy",
-                        {{' ', "\xe2\x88\x95s \xef\xbc\x8fy"}}, L"c:\\", L"*.*", L"d:\\", "000000"},
+                        {{' ', "\xe2\x88\x95s \xef\xbc\x8fy"}}, L"c:\\", L"*.*", L"d:\\", "000000", false, false,
+                        L"\x2215s"},
         CommandLineCase{"FirstOccurrenceDecides", L"vantorel c:\\*.* d:\\ /s- /s", {{'S', "-"}, {'S', ""}},
                         L"c:\\", L"*.*", L"d:\\", "000000"},
         CommandLineCase{"TenEntryCap", L"vantorel c:\\*.* d:\\ /a/b/c/d/e/f/g/h/i/j /s",
@@ -109,12 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
         // A positional parameter that starts with "/" is a misplaced switch, never a path.
         CommandLineCase{"SwitchesOnly", L"vantorel /s", {}, L"", L"", L"", "000000", true, true},
         CommandLineCase{"SwitchesBeforePositionals", L"vantorel /s c:\\*.* d:\\", {{' ', "d:\\"}}, L"", L"",
-                        L"c:\\*.*", "000000", true, false},
-        CommandLineCase{"EmptyTargetLeavesASwitchInItsPlace", L"vantorel c:\\*.* \"\" /s", {}, L"c:\\", L"*.*", L"",
-                        "000000", false, true},
+                        L"c:\\*.*", "000000", true, false, L"d:\\"},
+        // "" keeps its place: an empty path is missing, and nothing moves into its place.
+        CommandLineCase{"EmptyTargetIsMissing", L"vantorel c:\\*.* \"\" /s", {{'S', ""}}, L"c:\\", L"*.*", L"",
+                        "100000", false, true},
+        CommandLineCase{"EmptySourceIsMissing", L"vantorel \"\" t:\\out x", {{' ', "x"}}, L"", L"", L"t:\\out",
+                        "000000", true, false, L"x"},
         CommandLineCase{"SlashAlone", L"vantorel /", {}, L"", L"", L"", "000000", true, true},
-        CommandLineCase{"EmptyQuotedParameterDoesNotCount", L"vantorel \"\" c:\\data\\ \"\" d:\\x", {},
-                        L"c:\\data\\", L"", L"d:\\x", "000000"},
+        CommandLineCase{"EmptyParametersKeepTheirPlaces", L"vantorel \"\" c:\\data\\ \"\" d:\\x", {{' ', "d:\\x"}},
+                        L"", L"", L"c:\\data\\", "000000", true, false, L""},
+        // A word after the paths is a switch or a switch's value, or it is refused.
+        CommandLineCase{"TargetWithABlankNotQuoted", L"vantorel s:\\data\\*.* t:\\back up /s",
+                        {{' ', "up"}, {'S', ""}}, L"s:\\data\\", L"*.*", L"t:\\back", "100000", false, false,
+                        L"up"},
+        CommandLineCase{"WordAfterASwitchWithoutValue", L"vantorel a b /y no", {{'Y', " no"}}, L"", L"a", L"b",
+                        "000100", false, false, L"no"},
+        CommandLineCase{"NumberOfCopiesAsTheNextWord", L"vantorel a b /t 4 /s", {{'T', " 4"}, {'S', ""}}, L"", L"a",
+                        L"b", "100000"},
+        CommandLineCase{"NumberOfCopiesInOneWithOtherSwitches", L"vantorel a b /s/t 4", {{'S', ""}, {'T', " 4"}},
+                        L"", L"a", L"b", "100000"},
+        CommandLineCase{"SecondWordAfterTheNumberOfCopies", L"vantorel a b /t 4 5", {{'T', " 4 5"}}, L"", L"a",
+                        L"b", "000000", false, false, L"5"},
         CommandLineCase{"TabsSeparateToo", L"vantorel\tc:*.*\t\td:\\\t/s", {{'S', ""}}, L"c:", L"*.*", L"d:\\",
                         "100000"}),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return std::string(info.param.name); });
@@ -190,27 +209,6 @@ TEST(BatchFields, WidePositionalsKeepCharactersOutsideTheAnsiCodePage) {
     EXPECT_EQ(f.toDir, L"d:\\" + emoji);
 }
 
-// /q holds wherever it stands, also where a path belongs, so that a command
-// line that cannot be used still ends without a box.
-TEST(QuietSwitch, FoundInAnyParameterThatIsASwitch) {
-    struct Case {
-        const wchar_t* commandLine;
-        bool quiet;
-    } const cases[] = {
-        {L"vantorel S:\\data\\*.* T:\\out /q", true},
-        {L"vantorel /q S:\\un\\*.* T:\\un3", true},      // in the source's place
-        {L"vantorel S:\\data\\*.* \"\" /q", true},       // the empty target drops out: /q is the target
-        {L"vantorel S:\\data\\*.* T:\\out /s/Q", true},  // two switches in one parameter
-        {L"vantorel S:\\data\\*.* T:\\out /q-", false},
-        {L"vantorel S:\\data\\*.* T:\\out /qn", false},
-        {L"vantorel S:\\data\\*.* d:/quarterly", false},  // a "/" inside a path starts no switch
-        {L"vantorel S:\\data\\*.* T:\\out /l:C:\\logs/quarterly.log", false},  // nor one inside the log's path
-        {L"vantorel S:\\data\\*.* T:\\out", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(QuietRequested(SplitCommandLine(c.commandLine)), c.quiet) << WideToUtf8(c.commandLine);
-}
-
 // The log goes to the file named, whole, or nowhere.
 TEST(LogSwitch, PathIsTakenWholeAsGiven) {
     const std::wstring longPath = L"C:\\" + std::wstring(300, L'x') + L"\\run.log";
@@ -250,22 +248,6 @@ TEST(ExcludeSwitch, TextIsTakenWholeAsGiven) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExcludeSwitchText(SplitCommandLine(c.commandLine)), c.text) << WideToUtf8(c.commandLine);
-}
-
-// /t sets how many copies are in flight; anything else leaves it to the program.
-TEST(CopyThreadsSwitch, NumbersFromOneToSixtyFour) {
-    struct Case {
-        const wchar_t* commandLine;
-        int copies;
-    } const cases[] = {
-        {L"vantorel S:\\d\\*.* T:\\o /s", 0},      {L"vantorel S:\\d\\*.* T:\\o /t:4", 4},
-        {L"vantorel S:\\d\\*.* T:\\o /T1 /s", 1},  {L"vantorel S:\\d\\*.* T:\\o /t=64", 64},
-        {L"vantorel S:\\d\\*.* T:\\o /t:65", 0},   {L"vantorel S:\\d\\*.* T:\\o /t:0", 0},
-        {L"vantorel S:\\d\\*.* T:\\o /t:four", 0}, {L"vantorel S:\\d\\*.* T:\\o /t", 0},
-        {L"vantorel S:\\d\\*.* T:\\o /t 8", 8},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CopyThreadsSwitch(ParseCommandLine(c.commandLine)), c.copies) << WideToUtf8(c.commandLine);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "shell/batch_request.h"
+
+#include <utility>
+
+#include "copy/exclusions.h"
+#include "shell/command_line.h"
+#include "shell/parser_text.h"
+#include "shell/run_parameter.h"
+
+namespace {
+// Names to leave out that cannot be used would copy what the user meant to
+// leave out. None when /x is absent or usable (its names in *names).
+std::optional<std::wstring> LeaveOutNamesRefusal(const std::vector<std::wstring>& parameters,
+                                                 std::vector<std::wstring>* names) {
+    const std::optional<std::wstring> excludeText = ExcludeSwitchText(parameters);
+    if (!excludeText) return std::nullopt;
+    std::wstring why;
+    std::optional<std::vector<std::wstring>> parsed = ParseNamePatterns(*excludeText, &why);
+    if (!parsed)
+        return L"Cannot use /x \"" + *excludeText + L"\": " + why +
+               L"\rGive file or folder names with wildcards, separated by \";\": /x:*.tmp;~$*;node_modules";
+    *names = std::move(*parsed);
+    return std::nullopt;
+}
+
+std::optional<std::wstring> PathsRefusal(const std::vector<std::wstring>& parameters, const BatchFields& fields) {
+    if (fields.sourceMissing || fields.targetMissing)
+        return std::wstring(L"The command line names no ") +
+               (fields.sourceMissing ? L"source folder." : L"target folder.") +
+               L"\rUsage: vantorel <source folder\\mask> <target folder> [switches]";
+    // A path with blanks that was not quoted would copy into its first word.
+    if (const std::optional<std::wstring> stray = StrayWord(parameters))
+        return L"Cannot use \"" + *stray + L"\": it is neither a switch nor a switch's value." +
+               L"\rPut quotes around a path with blanks: vantorel \"c:\\my files\\*.*\" \"d:\\back up\" /s";
+    return std::nullopt;
+}
+}  // namespace
+
+BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const TRunParameter& switches) {
+    BatchRequest request;
+    const BatchFields fields = BatchFieldsFromParameters(parameters);
+    request.sourceFolder = fields.fromDir;
+    request.mask = fields.fromMask;
+    request.targetFolder = fields.toDir;
+    request.subfolders = switches.SwitchFlag(L's', false);
+    request.parseJunctions = switches.SwitchFlag(L'j', false);
+    request.ignoreErrors = switches.SwitchFlag(L'i', false);
+    request.overwrite = switches.SwitchFlag(L'y', false);
+    request.overwriteReadOnly = switches.SwitchFlag(L'r', false);
+    request.update = switches.SwitchFlag(L'u', false);
+    request.leaveOutSystemList = switches.SwitchFlag(L'b', false);
+    const std::optional<int> copyThreads = CopyThreadsSwitch(switches);
+    request.copyThreads = copyThreads.value_or(0);
+    request.logPath = LogSwitchPath(parameters);
+    request.quiet = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
+
+    request.refusal = LeaveOutNamesRefusal(parameters, &request.leaveOutNames);
+    if (!request.refusal) request.refusal = PathsRefusal(parameters, fields);
+    if (!request.refusal && !copyThreads)
+        request.refusal = L"Cannot use /t \"" + CopyThreadsText(switches) + L"\": it is not a number from 1 to 64." +
+                          L"\rGive the number of files copied at a time: /t:4 (/t:1 copies one file at a time)";
+    return request;
+}
+
+bool QuietRequested(const std::vector<std::wstring>& parameters) {
+    for (size_t i = 1; i < parameters.size(); ++i) {
+        if (!IsSwitchParameter(parameters[i]) || TakesWholeValue(parameters[i])) continue;
+        if (TRunParameter({parameters[i]}, true, TRunParameter::kSlots).SwitchFlag(L'q', false)) return true;
+    }
+    return false;
+}
+
+std::wstring CopyThreadsText(const TRunParameter& switches) {
+    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L't'));
+    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
+    return TrimTrailingBlanks(value);
+}
+
+std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
+    if (!switches.HasSwitch(L't')) return 0;
+    const std::wstring value = CopyThreadsText(switches);
+    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return std::nullopt;
+    const int count = std::stoi(value);
+    if (count < 1 || count > 64) return std::nullopt;
+    return count;
+}
