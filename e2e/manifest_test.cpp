@@ -96,6 +96,11 @@ TEST_P(ManifestTest, AsksForItsRightsAndHowItIsDrawn) {
     EXPECT_LT(manifest.find("<dpiAware "), manifest.find("<dpiAwareness "));
 }
 
+std::string CaseName(const testing::TestParamInfo<ShippedProgram>& info) {
+    static const char* const names[] = {"program32", "program64", "tool", "tool2008", "tool2008r2"};
+    return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shipped, ManifestTest,
     testing::Values(ShippedProgram{VANTOREL_DIST_WIN32 "/vantorel.exe", true},
@@ -103,9 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ShippedProgram{VANTOREL_DIST_WIN32 "/snaphelp64.exe", false},
                     ShippedProgram{VANTOREL_DIST_WIN32 "/snaphelp642008.exe", false},
                     ShippedProgram{VANTOREL_DIST_WIN32 "/snaphelp642008r2.exe", false}),
-    [](const testing::TestParamInfo<ShippedProgram>& info) {
-        static const char* const names[] = {"program32", "program64", "tool", "tool2008", "tool2008r2"};
-        return std::string(names[info.index]);
-    });
+    CaseName);
 
 }  // namespace
