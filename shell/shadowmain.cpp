@@ -227,6 +227,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kMsgApplicationActivated:
             ApplicationEvents1Activate();
             return 0;
+        case WM_SYSCOMMAND:
+            // A batch run keeps the window disabled, and a disabled window
+            // ignores the Close of its taskbar button: that Close still
+            // cancels the run, as closing the window does.
+            if (BatchMode && (wParam & 0xFFF0) == SC_CLOSE) {
+                PostMessageW(Handle(), WM_CLOSE, 0, 0);
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             // A running job is cancelled first; the window closes once the
             // job has released its shadow copy.
