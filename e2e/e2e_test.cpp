@@ -1053,6 +1053,28 @@ TEST_F(EndToEndTest, QuietRunCancelledByClosingTheWindowEndsWithTheCancelCode) {
     EXPECT_LT(TreeOf(target_ + L"\\").size(), static_cast<size_t>(kBulkFiles)) << "the copy did not stop";
 }
 
+// A scheduled run under the logged-on user: the window stays minimized and
+// out of the way, and closing it from the taskbar still cancels.
+TEST_F(EndToEndTest, QuietRunStartsMinimizedWithoutTheFocusAndTheTaskbarsCloseCancels) {
+    ASSERT_NO_FATAL_FAILURE(MakeBulkFolder());
+    RunningProgram program(ProgramPath(), Arguments(bulk_ + L"*.*", L"/q"));
+    HWND window = program.WaitForMainWindow();
+    ASSERT_NE(window, nullptr);
+    StatusRecorder status(GetDlgItem(window, kIdStatus));
+    ASSERT_TRUE(WaitUntil([&] { return status.Last().find(L"   Copying: ") != std::wstring::npos; }, 30000))
+        << Joined(status.Texts());
+    EXPECT_TRUE(IsIconic(window));
+    EXPECT_NE(GetForegroundWindow(), window);
+    DWORD focusThread = GetWindowThreadProcessId(window, nullptr);
+    GUITHREADINFO focus{sizeof(focus)};
+    if (GetGUIThreadInfo(focusThread, &focus)) EXPECT_EQ(focus.hwndFocus, nullptr) << "the run took the focus";
+    // The taskbar's Close: a system command to the minimized window.
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(EndsWithoutABox(program, 30000));
+    EXPECT_EQ(program.ExitCode(), 2u);
+    EXPECT_LT(TreeOf(target_ + L"\\").size(), static_cast<size_t>(kBulkFiles)) << "the copy did not stop";
+}
+
 TEST_F(EndToEndTest, UnwritableLogStopsTheRunBeforeAnything) {
     RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s /q \"/l " + drive_ +
                                                                        L"\\no such folder\\run.log\""));

@@ -29,11 +29,12 @@ namespace {
 
 // Names the program, its snapshot components or the system libraries they
 // use load: msimg32 (imported by the program once), vssapi (loaded by the
-// tool and the libraries), and libraries that system libraries load on
-// demand. version.dll is left out: Wine's own user32.dll imports it, so
+// tool and the libraries), comctl32 (the common controls, which the program
+// loads through its manifest's side-by-side assembly), uxtheme (its drawn
+// buttons' style), and libraries that system libraries load on demand. version.dll is left out: Wine's own user32.dll imports it, so
 // Wine takes it from the program's folder before any code of the program
 // runs (on Windows user32 does not import it, and it is loaded on demand).
-const wchar_t* const kPlantedNames[] = {L"vssapi", L"msimg32", L"uxtheme", L"dwmapi", L"cryptbase", L"propsys"};
+const wchar_t* const kPlantedNames[] = {L"vssapi", L"msimg32", L"comctl32", L"uxtheme", L"dwmapi", L"cryptbase", L"propsys"};
 
 std::wstring PlantedOverrides() {
     std::wstring names;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures: the icon (16x16 and 32x32, 32-bit colour with
-alpha) and the two 16x16 button pictures (24-bit, magenta is transparent).
+"""Draws the program's pictures: the icon (16x16 to 64x64, 32-bit colour with
+alpha) and the two button pictures (16x16 to 48x48, 24-bit, magenta is
+transparent), each size drawn for itself so that none is stretched.
 Run it from anywhere; it writes next to itself. Only the standard library."""
 import os
 import struct
@@ -30,43 +31,65 @@ def frame(img, x0, y0, x1, y1, colour):
 
 
 # --- pictures -------------------------------------------------------------
+# Drawn for each size on a 16-unit grid, with outlines of whole pixels
+# (1 up to 24 pixels, 2 above), so every size is sharp rather than stretched.
 
-def open_folder():
-    img = blank(16, KEY)
+def outline_width(size):
+    return 1 if size <= 24 else 2
+
+
+def box(img, size, x0, y0, x1, y1, fill, edge=None):
+    """The grid rectangle [x0, x1) x [y0, y1), filled, with an outline."""
+    s = size / 16.0
+    X0, Y0, X1, Y1 = (int(v * s + 0.5) for v in (x0, y0, x1, y1))
+    rect(img, X0, Y0, X1 - 1, Y1 - 1, fill)
+    if edge:
+        t = outline_width(size)
+        rect(img, X0, Y0, X1 - 1, Y0 + t - 1, edge)
+        rect(img, X0, Y1 - t, X1 - 1, Y1 - 1, edge)
+        rect(img, X0, Y0, X0 + t - 1, Y1 - 1, edge)
+        rect(img, X1 - t, Y0, X1 - 1, Y1 - 1, edge)
+
+
+def slanted(img, size, top, bottom, y0, y1, fill, edge):
+    """A four-sided shape between grid rows y0 and y1 whose left and right
+    ends run from `top` (left, right) to `bottom`, with an outline."""
+    s = size / 16.0
+    t = outline_width(size)
+    Y0, Y1 = int(y0 * s + 0.5), int(y1 * s + 0.5)
+    for Y in range(Y0, Y1):
+        f = (Y + 0.5 - Y0) / (Y1 - Y0)
+        left = int((top[0] + (bottom[0] - top[0]) * f) * s + 0.5)
+        right = int((top[1] + (bottom[1] - top[1]) * f) * s + 0.5)
+        edge_row = Y < Y0 + t or Y >= Y1 - t
+        for X in range(max(0, left), min(size, right)):
+            img[Y][X] = edge if edge_row or X < left + t or X >= right - t else fill
+
+
+def open_folder(size=16):
+    img = blank(size, KEY)
     dark, back, front = (128, 96, 0), (224, 176, 48), (255, 216, 96)
-    # back of the folder with its tab
-    rect(img, 1, 3, 5, 4, back)
-    rect(img, 1, 4, 12, 13, back)
-    frame(img, 1, 4, 12, 13, dark)
-    for x in range(1, 6):
-        img[3][x] = dark
-    # opened front flap, slanted
-    for row, y in enumerate(range(7, 14)):
-        left = max(1, 5 - row // 2)
-        right = min(15, 15 - row // 2)
-        for x in range(left, right + 1):
-            img[y][x] = front
-        img[y][left] = dark
-        img[y][right] = dark
-    for x in range(4, 16):
-        img[7][x] = dark
-    for x in range(1, 13):
-        img[13][x] = dark
+    box(img, size, 1, 3, 6, 5, back, dark)      # the tab
+    box(img, size, 1, 4, 13, 14, back, dark)    # the back
+    slanted(img, size, (5, 16), (1.5, 13), 7, 14, front, dark)  # the opened front flap
     return img
 
 
-def diskette():
-    img = blank(16, KEY)
+def diskette(size=16):
+    img = blank(size, KEY)
     body, dark, label, shutter = (40, 60, 150), (10, 20, 70), (250, 250, 250), (180, 180, 190)
-    rect(img, 1, 1, 14, 14, body)
-    frame(img, 1, 1, 14, 14, dark)
-    img[1][14] = KEY  # clipped corner
-    rect(img, 4, 1, 11, 5, shutter)
-    rect(img, 9, 2, 10, 4, dark)
-    rect(img, 3, 8, 12, 14, label)
-    frame(img, 3, 8, 12, 14, dark)
-    for y in (10, 12):
-        rect(img, 5, y, 10, y, (120, 120, 120))
+    box(img, size, 1, 1, 15, 15, body, dark)
+    box(img, size, 4, 1, 12, 6, shutter, dark)
+    box(img, size, 9, 2, 11, 5, dark)
+    box(img, size, 3, 8, 13, 15, label, dark)
+    s = size / 16.0
+    t = outline_width(size)
+    for y in (10.5, 12.5):
+        Y = int(y * s)
+        rect(img, int(5 * s + 0.5), Y, int(11 * s + 0.5) - 1, Y + t - 1, (120, 120, 120))
+    # the clipped corner at the top right
+    X1, Y0 = int(15 * s + 0.5), int(s + 0.5)
+    rect(img, X1 - t, Y0, X1 - 1, Y0 + t - 1, KEY)
     return img
 
 
@@ -145,7 +168,14 @@ def write(name, data):
         f.write(data)
 
 
+# The sizes the program picks from by the screen's scale (16 at 100 %);
+# resource_ids.h and ui_resources.rc name them.
+PICTURE_SIZES = (16, 20, 24, 32, 40, 48)
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
+
 if __name__ == '__main__':
-    write('open_folder.bmp', bmp24(open_folder()))
-    write('diskette.bmp', bmp24(diskette()))
-    write('vantorel.ico', ico([icon_image(16), icon_image(32)]))
+    for size in PICTURE_SIZES:
+        suffix = '' if size == 16 else '_%d' % size
+        write('open_folder%s.bmp' % suffix, bmp24(open_folder(size)))
+        write('diskette%s.bmp' % suffix, bmp24(diskette(size)))
+    write('vantorel.ico', ico([icon_image(size) for size in ICON_SIZES]))

@@ -4,21 +4,36 @@
 
 #include <memory>
 
+#include "shell/command_line.h"
 #include "shell/run_parameter.h"
 #include "snapshot/edition.h"
 #include "shell/shadowmain.h"
+#include "win32/common_controls.h"
 #include "win32/guarded_call.h"
 #include "win32/process_guard.h"
 
+namespace {
+
+// A quiet run (a scheduled task, read as batch mode reads /q) starts
+// minimized and leaves the keyboard focus with whatever the person at the
+// screen is doing.
+void ShowMainWindow(TForm1& form) {
+    if (RunParameter->SwitchFlag(L'q', false) || QuietRequested(ProgramParameters())) form.ShowUnattended();
+    else form.Show();
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     GuardProcessAtStart();
+    InitCurrentCommonControls();
     InitVersionRecord();
     RunParameter = new TRunParameter(true, 10);  // lives until the process ends
 
     std::unique_ptr<TForm1> form;
     try {
         form = std::make_unique<TForm1>();
-        form->Show();
+        ShowMainWindow(*form);
     } catch (...) {
         ReportException(std::current_exception());
         return 0;

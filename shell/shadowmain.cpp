@@ -3,6 +3,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "copy/job_log.h"
 #include "resources/resource_ids.h"
 #include "shell/info_text.h"
@@ -20,7 +22,8 @@ namespace {
 constexpr UINT kMsgApplicationActivated = WM_APP + 1;
 }  // namespace
 
-TForm1::TForm1(const TForm1Args& args) : args_(args) {
+TForm1::TForm1(const TForm1Args& args)
+    : args_(args), openFolderPicture_(IDB_OPEN_FOLDER), diskettePicture_(IDB_DISKETTE) {
     OpenWebPage = [this](const std::string& address) {
         ShellExecuteA(Handle(), nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     };
@@ -29,8 +32,6 @@ TForm1::TForm1(const TForm1Args& args) : args_(args) {
     Action_Exit = Action{L"Exit", [this] { Action_ExitExecute(); }};
     Action_Copy = Action{L"Copy", [this] { Action_CopyExecute(); }};
     Action_About = Action{L"About", [this] { Action_AboutExecute(); }};
-    openFolderPicture_.Reset(LoadPicture(IDB_OPEN_FOLDER));
-    diskettePicture_.Reset(LoadPicture(IDB_DISKETTE));
 
     HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_VANTOREL));
     RegisterWindowClass(kMainWindowClass, icon, nullptr);
@@ -39,14 +40,19 @@ TForm1::TForm1(const TForm1Args& args) : args_(args) {
     AppendMenuW(menu, MF_STRING, kIdMenuCopy, Action_Copy.caption.c_str());
     AppendMenuW(menu, MF_STRING, kIdMenuAbout, Action_About.caption.c_str());
 
-    // The client area is 495 x 474 at 96 dpi; the frame is added around it.
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, Scale(495), Scale(474)};
-    AdjustWindowRectEx(&frame, style, TRUE, exStyle);
     CreateWindowFor(kMainWindowClass, kApplicationTitle, style, exStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                    frame.right - frame.left, frame.bottom - frame.top, nullptr, menu);
+                    Scale(511), Scale(532), nullptr, menu);
     CreateControls();
+    // Sized for the DPI of the monitor it is on, which may not be the system's.
+    ApplyDpi(WindowDpi(Handle()));
+    SIZE frame = FrameSizeForClient(Px(495), Px(474), style, true, exStyle, dpi_);
+    // Never taller or wider than the screen at a high scale: the info panel scrolls.
+    const RECT work = WorkArea();
+    frame.cx = std::min<LONG>(frame.cx, work.right - work.left);
+    frame.cy = std::min<LONG>(frame.cy, work.bottom - work.top);
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     FormCreate();
     Layout();
 }
@@ -59,6 +65,62 @@ void TForm1::Show() {
     UpdateWindow(Handle());
     SetFocus(TntEdit_FromDir.Handle());
     SetActiveForm(Handle());
+}
+
+void TForm1::ShowUnattended() {
+    CentreOnWorkArea(Handle());  // where it stands once restored
+    ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
+    SetActiveForm(Handle());  // keys typed in other programs are theirs
+    // Without an activation there is no first activation: the batch run starts here.
+    PostMessageW(Handle(), kMsgApplicationActivated, 0, 0);
+}
+
+void TForm1::ApplyDpi(int dpi) {
+    dpi_ = dpi;
+    // The old fonts go once every control has the new ones.
+    std::unique_ptr<WindowFonts> old = std::move(fonts_);
+    fonts_ = std::make_unique<WindowFonts>(dpi);
+    auto setFont = [](HWND control, HFONT font) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    };
+    for (HWND bold : {Label1.Handle(), TntLabel1.Handle(), Label2.Handle(), Label3.Handle(), BitBtn1.Handle()})
+        setFont(bold, fonts_->Bold());
+    for (HWND plain : {TntEdit_FromDir.Handle(), TntEdit_FromMask.Handle(), TntEdit_ToDir.Handle(),
+                       CB_CopySubs.Handle(), CB_ParseJunctions.Handle(), CB_IgnoreErrors.Handle(),
+                       CB_Overwrite.Handle(), CB_OverwriteRO.Handle(), CB_Update.Handle()})
+        setFont(plain, fonts_->Plain());
+    TntPanel_Status.SetFont(fonts_->Plain());
+    HTMLabel1.SetDpi(dpi);
+    HTMLabel2.SetDpi(dpi);
+    BitBtn1.SetDpi(dpi);
+    SB_From.SetDpi(dpi);
+    SB_To.SetDpi(dpi);
+    SetWindowIcons();
+}
+
+void TForm1::SetWindowIcons() {
+    // The icon's own image for each size, not one stretched by the system.
+    auto load = [this](int metric) {
+        const int size = SystemMetricAtDpi(metric, dpi_);
+        return static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_VANTOREL), IMAGE_ICON, size, size, 0));
+    };
+    UniqueIcon small(load(SM_CXSMICON)), big(load(SM_CXICON));
+    if (small) SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.Get()));
+    if (big) SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.Get()));
+    // The window holds the new ones now; the old ones may go.
+    smallIcon_ = std::move(small);
+    bigIcon_ = std::move(big);
+}
+
+void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
+    ApplyDpi(dpi);
+    // First at the size it has: the narrowest width the new size may have
+    // comes from where the option boxes stand at the new DPI.
+    Layout();
+    SetWindowPos(Handle(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    Layout();  // also when the suggested size is the size it had
 }
 
 void TForm1::FormCreate() {
@@ -115,8 +177,26 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnCommand(LOWORD(wParam));
             return 0;
         case WM_SIZE:
-            Layout();
+            if (wParam != SIZE_MINIMIZED) Layout();  // minimized, the controls keep their places
             return 0;
+        case kMessageDpiChanged:
+            OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case WM_THEMECHANGED:
+            BitBtn1.SetDpi(dpi_);  // opens the button's style again
+            SB_From.SetDpi(dpi_);
+            SB_To.SetDpi(dpi_);
+            break;
+        case WM_ACTIVATE:
+            // The focus goes back to the control that had it, as in a dialog.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                if (HWND focus = GetFocus(); focus && IsChild(Handle(), focus)) focusWhenInactive_ = focus;
+            } else if (!HIWORD(wParam) && IsWindowEnabled(Handle())) {
+                SetFocus(focusWhenInactive_ && IsWindow(focusWhenInactive_) ? focusWhenInactive_
+                                                                            : TntEdit_FromDir.Handle());
+                return 0;
+            }
+            break;
         case WM_ERASEBKGND:
             PaintBackground(reinterpret_cast<HDC>(wParam));
             return 1;
@@ -131,11 +211,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETMINMAXINFO: {
             int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
             Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
-            RECT frame{0, 0, minWidth, 0};
-            AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE)), TRUE,
-                               static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE)));
+            const SIZE frame = FrameSizeForClient(minWidth, 0, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE)),
+                                                  true, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE)), dpi_);
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, frame.right - frame.left);
+            info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, frame.cx);
             return 0;
         }
         case WM_NEXTDLGCTL:
@@ -148,6 +227,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case kMsgApplicationActivated:
             ApplicationEvents1Activate();
             return 0;
+        case WM_SYSCOMMAND:
+            // A batch run keeps the window disabled, and a disabled window
+            // ignores the Close of its taskbar button: that Close still
+            // cancels the run, as closing the window does.
+            if (BatchMode && (wParam & 0xFFF0) == SC_CLOSE) {
+                PostMessageW(Handle(), WM_CLOSE, 0, 0);
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             // A running job is cancelled first; the window closes once the
             // job has released its shadow copy.

@@ -10,15 +10,18 @@
 #include "copy/copy_job.h"
 #include "win32/action.h"
 #include "win32/check_box.h"
+#include "win32/dpi.h"
 #include "win32/edit_field.h"
 #include "win32/folder_browser.h"
 #include "win32/handles.h"
 #include "win32/label.h"
 #include "win32/message_box.h"
+#include "win32/picture.h"
 #include "win32/status_panel.h"
 #include "win32/picture_button.h"
 #include "win32/rich_label.h"
 #include "win32/speed_button.h"
+#include "win32/ui_metrics.h"
 #include "win32/window.h"
 
 class JobLog;
@@ -74,6 +77,15 @@ public:
 
     // Shows the window centred on the screen.
     void Show();
+    // For a run nobody watches (/q): minimized, without taking the focus
+    // from what the person at the screen is doing; batch mode starts at once.
+    void ShowUnattended();
+
+    // The DPI the window is laid out and drawn at: its monitor's.
+    int Dpi() const { return dpi_; }
+    // WM_DPICHANGED: the window moved to a monitor of another scale, or the
+    // scale changed. Takes the rectangle Windows suggests and lays out again.
+    void OnDpiChanged(int dpi, const RECT& suggested);
 
     // Controls, named as the copy job and batch mode know them.
     RichLabel HTMLabel2;  // banner
@@ -132,6 +144,10 @@ private:
     // An error of the command line: logged, and shown unless the run is quiet.
     void BatchError(const std::wstring& text);
     void CreateControls();
+    void ApplyDpi(int dpi);
+    void SetWindowIcons();
+    // A size given for 96 dpi at the window's DPI.
+    int Px(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
     void Layout();
     void PaintBackground(HDC dc);
     void BrowseInto(EditField& field, const wchar_t* title);
@@ -148,6 +164,10 @@ private:
     int exitCode_ = 0;
 
     TForm1Args args_;
-    UniqueGdiObject openFolderPicture_;
-    UniqueGdiObject diskettePicture_;
+    PictureSet openFolderPicture_;
+    PictureSet diskettePicture_;
+    int dpi_ = kDesignDpi;
+    std::unique_ptr<WindowFonts> fonts_;
+    UniqueIcon smallIcon_, bigIcon_;
+    HWND focusWhenInactive_ = nullptr;  // given back when the window is active again
 };

@@ -45,3 +45,16 @@ int TextWidthInControl(HWND control, const std::wstring& text) {
     ReleaseDC(control, dc);
     return size.cx;
 }
+
+SIZE CaptionSizeInControl(HWND control) {
+    const std::wstring caption = WindowText(control);
+    HDC dc = GetDC(control);
+    if (!dc) return SIZE{};
+    auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : WindowFont());
+    RECT rect{};
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &rect, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}

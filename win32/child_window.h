@@ -15,3 +15,7 @@ void MoveDialogFocus(HWND window, WPARAM wParam, LPARAM lParam);
 
 // Pixel width of a text in the control's own font.
 int TextWidthInControl(HWND control, const std::wstring& text);
+
+// Size of the control's caption as it shows it in its own font, an "&"
+// marking the access key rather than showing.
+SIZE CaptionSizeInControl(HWND control);

@@ -8,9 +8,12 @@ struct LabelArgs {
     int id = 0;
     std::wstring text;
     bool bold = false;
+    // "&" in the text marks the access key of the control after the label
+    // (Alt and the letter moves there); otherwise "&" shows as itself.
+    bool accessKey = false;
 };
 
-// Static text on the window's face colour ("&" shows as itself); a view.
+// Static text on the window's face colour; a view.
 class Label {
 public:
     Label() = default;

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "win32/child_window.h"
+#include "win32/dpi.h"
+#include "win32/handles.h"
 #include "win32/task_windows.h"
 #include "win32/ui_metrics.h"
 #include "win32/window.h"
@@ -176,6 +179,8 @@ private:
     std::vector<HWND> buttons_;
     std::optional<Answer> answer_;
     HWND countdown_ = nullptr;
+    std::unique_ptr<WindowFonts> fonts_;  // the box's font at its DPI
+    UniqueIcon icon_;
     int secondsLeft_ = 0;
     bool counting_ = false;
 };
@@ -217,21 +222,27 @@ Answer MessageDialog::Run() {
 
 void MessageDialog::CreateControls() {
     HWND self = Handle();
-    const int margin = Scale(12);
-    const int iconSize = GetSystemMetrics(SM_CXICON);
-    const int buttonHeight = Scale(23);
-    const int buttonGap = Scale(6);
+    // Laid out at the DPI of the monitor the box is on, which may not be the
+    // system's: the scale may have changed since the user signed in.
+    const int dpi = WindowDpi(self);
+    const auto Px = [dpi](int designPixels) { return ScaleToDpi(designPixels, dpi); };
+    fonts_ = std::make_unique<WindowFonts>(dpi);
+    const HFONT font = fonts_->Plain();
+    const int margin = Px(12);
+    const int iconSize = SystemMetricAtDpi(SM_CXICON, dpi);
+    const int buttonHeight = Px(23);
+    const int buttonGap = Px(6);
 
     // Measure the text, wrapped at a comfortable width and fitted to the
     // screen's work area with room for the frame, the icon and the buttons.
     const RECT work = WorkArea();
-    const int maxTextWidth = std::max(Scale(420), static_cast<int>(work.right - work.left) - iconSize - Scale(80));
-    const int maxTextHeight = std::max(Scale(100), static_cast<int>(work.bottom - work.top) - buttonHeight - Scale(120));
+    const int maxTextWidth = std::max(Px(420), static_cast<int>(work.right - work.left) - iconSize - Px(80));
+    const int maxTextHeight = std::max(Px(100), static_cast<int>(work.bottom - work.top) - buttonHeight - Px(120));
     HDC dc = GetDC(self);
-    HGDIOBJ oldFont = SelectObject(dc, WindowFont());
+    HGDIOBJ oldFont = SelectObject(dc, font);
     std::wstring text =
-        FitTextToScreen(dc, WithWindowsLineBreaks(args_.text), Scale(420), maxTextWidth, maxTextHeight);
-    RECT textRect{0, 0, Scale(420), 0};
+        FitTextToScreen(dc, WithWindowsLineBreaks(args_.text), Px(420), maxTextWidth, maxTextHeight);
+    RECT textRect{0, 0, Px(420), 0};
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS | DT_EDITCONTROL);
     std::vector<int> widths;
@@ -239,7 +250,7 @@ void MessageDialog::CreateControls() {
         SIZE size{};
         const wchar_t* caption = ButtonCaption(answer);
         GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
-        widths.push_back(std::max(Scale(75), static_cast<int>(size.cx) + Scale(16)));
+        widths.push_back(std::max(Px(75), static_cast<int>(size.cx) + Px(16)));
     }
     // The countdown line is widest at its start; it stands below the message.
     const std::wstring countdownText = args_.timeoutSeconds > 0 ? CountdownText(args_.timeoutSeconds) : L"";
@@ -253,24 +264,26 @@ void MessageDialog::CreateControls() {
     int rowWidth = 0;
     for (int w : widths) rowWidth += w;
     if (!widths.empty()) rowWidth += buttonGap * static_cast<int>(widths.size() - 1);
-    const int countdownGap = countdownText.empty() ? 0 : Scale(8);
+    const int countdownGap = countdownText.empty() ? 0 : Px(8);
     const int textWidth = std::max(static_cast<int>(textRect.right), static_cast<int>(countdownSize.cx));
     const int blockHeight = static_cast<int>(textRect.bottom) + countdownGap + static_cast<int>(countdownSize.cy);
     const int textHeight = std::max(blockHeight, iconSize);
     const int clientWidth = std::max(margin + iconSize + margin + textWidth + margin, margin + rowWidth + margin);
     const int clientHeight = margin + textHeight + margin + buttonHeight + margin;
 
-    HWND icon = CreateChildControl(self, L"STATIC", L"", SS_ICON, 0, kIconId, nullptr);
-    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IconName(args_.kind))), 0);
+    HWND icon = CreateChildControl(self, L"STATIC", L"", SS_ICON, 0, kIconId, font);
+    icon_.Reset(static_cast<HICON>(LoadImageW(nullptr, IconName(args_.kind), IMAGE_ICON, iconSize, iconSize, 0)));
+    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(icon_ ? icon_.Get() : LoadIconW(nullptr, IconName(args_.kind))),
+                 0);
     MoveWindow(icon, margin, margin, iconSize, iconSize, FALSE);
     HWND label = CreateChildControl(self, L"STATIC", text, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, kTextId,
-                                    nullptr);
+                                    font);
     const int textLeft = margin + iconSize + margin;
     const int textTop = margin + (textHeight - blockHeight) / 2;
     MoveWindow(label, textLeft, textTop, textWidth, textRect.bottom, FALSE);
     if (!countdownText.empty()) {
         countdown_ = CreateChildControl(self, L"STATIC", countdownText, SS_LEFT | SS_NOPREFIX, 0, kCountdownId,
-                                        nullptr);
+                                        font);
         MoveWindow(countdown_, textLeft, textTop + textRect.bottom + countdownGap, textWidth, countdownSize.cy,
                    FALSE);
     }
@@ -282,17 +295,16 @@ void MessageDialog::CreateControls() {
         bool isDefault = args_.defaultButton == answer;
         HWND button = CreateChildControl(self, L"BUTTON", ButtonCaption(answer),
                                          WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
-                                         kButtonIdBase + static_cast<int>(answer), nullptr);
+                                         kButtonIdBase + static_cast<int>(answer), font);
         MoveWindow(button, x, y, widths[i], buttonHeight, FALSE);
         buttons_.push_back(button);
         x += widths[i] + buttonGap;
     }
 
     // Size the frame around the client area and centre it on the screen.
-    RECT frame{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(self, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)));
-    CentreOnWorkArea(self, frame.right - frame.left, frame.bottom - frame.top);
+    const SIZE frame = FrameSizeForClient(clientWidth, clientHeight, static_cast<DWORD>(GetWindowLongW(self, GWL_STYLE)),
+                                          false, static_cast<DWORD>(GetWindowLongW(self, GWL_EXSTYLE)), dpi);
+    CentreOnWorkArea(self, frame.cx, frame.cy);
 
     HWND focus = nullptr;
     for (HWND button : buttons_) {

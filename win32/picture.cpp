@@ -65,3 +65,27 @@ void DrawPicture(HDC dc, HBITMAP picture, int x, int y, int size) {
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBack);
 }
+
+PictureSet::PictureSet(int resourceId) {
+    for (size_t i = 0; i < std::size(kPictureSizes); ++i)
+        pictures_[i].Reset(LoadPicture(resourceId + 10 * static_cast<int>(i)));
+}
+
+HBITMAP PictureSet::ForSize(int size) const {
+    HBITMAP chosen = static_cast<HBITMAP>(pictures_[0].Get());
+    for (size_t i = 1; i < std::size(kPictureSizes); ++i) {
+        if (kPictureSizes[i] <= size && pictures_[i]) chosen = static_cast<HBITMAP>(pictures_[i].Get());
+    }
+    return chosen;
+}
+
+void PictureSet::Draw(HDC dc, int x, int y, int size) const {
+    HBITMAP picture = ForSize(size);
+    if (!picture) return;
+    BITMAP info{};
+    GetObjectW(picture, sizeof(info), &info);
+    const int own = info.bmWidth;
+    // Smaller than the square only when no size fits: then it is shrunk.
+    const int drawn = own <= size ? own : size;
+    DrawPicture(dc, picture, x + (size - drawn) / 2, y + (size - drawn) / 2, drawn);
+}

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "win32/ui_metrics.h"
+#include "win32/dpi.h"
 
 namespace {
 constexpr wchar_t kClassName[] = L"VantorelRichLabel";
@@ -12,7 +12,7 @@ constexpr wchar_t kClassName[] = L"VantorelRichLabel";
 
 void RichLabel::Create(HWND parent, const RichLabelArgs& args) {
     args_ = args;
-    fonts_ = std::make_unique<RichFonts>(args_.document.style.points);
+    fonts_ = std::make_unique<RichFonts>(args_.document.style.points, WindowDpi(parent));
     RegisterWindowClass(kClassName);
     CreateWindowFor(kClassName, L"", WS_CHILD | WS_VISIBLE | (args.scrolls ? WS_VSCROLL : 0), 0, 0, 0, 0, 0,
                     parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)));
@@ -23,6 +23,17 @@ int RichLabel::ContentHeight(int width) const {
     int height = LayoutRichDocument(dc, args_.document, *fonts_, width).height;
     ReleaseDC(Handle(), dc);
     return height;
+}
+
+void RichLabel::SetDpi(int dpi) {
+    if (dpi == fonts_->Dpi()) return;
+    // Where the reader was, in the same share of the text.
+    const int height = std::max(layout_.height, 1);
+    const int position = scrollY_;
+    fonts_ = std::make_unique<RichFonts>(args_.document.style.points, dpi);
+    Relayout();
+    ScrollTo(MulDiv(position, layout_.height, height));
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void RichLabel::Relayout() {
@@ -99,7 +110,7 @@ LRESULT RichLabel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_VSCROLL: {
             SCROLLINFO info{sizeof(info), SIF_ALL};
             GetScrollInfo(Handle(), SB_VERT, &info);
-            int line = Scale(13);
+            int line = fonts_->Scale(13);
             int y = scrollY_;
             switch (LOWORD(wParam)) {
                 case SB_LINEUP: y -= line; break;
@@ -116,7 +127,7 @@ LRESULT RichLabel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_MOUSEWHEEL:
             if (args_.scrolls) {
-                ScrollTo(scrollY_ - GET_WHEEL_DELTA_WPARAM(wParam) * Scale(13) * 3 / WHEEL_DELTA);
+                ScrollTo(scrollY_ - GET_WHEEL_DELTA_WPARAM(wParam) * fonts_->Scale(13) * 3 / WHEEL_DELTA);
                 return 0;
             }
             break;

@@ -18,6 +18,9 @@ struct RichLabelArgs {
 class RichLabel : public Window {
 public:
     void Create(HWND parent, const RichLabelArgs& args);
+    // Lays the text out again with fonts and distances for another DPI.
+    void SetDpi(int dpi);
+    int Dpi() const { return fonts_->Dpi(); }
     // Height the text needs at the given width.
     int ContentHeight(int width) const;
     const RichLayout& Layout() const { return layout_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "win32/dpi.h"
 #include "win32/ui_metrics.h"
 
 namespace {
@@ -68,12 +69,14 @@ int LineHeight(HDC dc, const RichFonts& fonts) {
 
 }  // namespace
 
-RichFonts::RichFonts(int points) {
+RichFonts::RichFonts(int points, int dpi) : dpi_(dpi) {
     for (int i = 0; i < 4; ++i) {
-        const LOGFONTW lf = WindowFontDescription(points, (i & 1) != 0, (i & 2) != 0);
+        const LOGFONTW lf = WindowFontDescription(points, (i & 1) != 0, (i & 2) != 0, dpi);
         fonts_[i].Reset(CreateFontIndirectW(&lf));
     }
 }
+
+int RichFonts::Scale(int designPixels) const { return ScaleToDpi(designPixels, dpi_); }
 
 HFONT RichFonts::Get(bool bold, bool underline) const {
     return static_cast<HFONT>(fonts_[(bold ? 1 : 0) | (underline ? 2 : 0)].Get());
@@ -82,26 +85,26 @@ HFONT RichFonts::Get(bool bold, bool underline) const {
 RichLayout LayoutRichDocument(HDC dc, const RichDocument& document, const RichFonts& fonts, int width) {
     const RichStyle& style = document.style;
     RichLayout layout;
-    const int lineHeight = LineHeight(dc, fonts) + (style.shadow ? Scale(2) : 0);
-    const int margin = Scale(style.margin);
+    const int lineHeight = LineHeight(dc, fonts) + (style.shadow ? fonts.Scale(2) : 0);
+    const int margin = fonts.Scale(style.margin);
     int y = margin;
 
     for (const RichBlock& block : document.blocks) {
         const bool bullet = block.kind == RichBlockKind::Bullet;
         const bool heading = block.kind == RichBlockKind::Heading;
-        const int lineStart = bullet ? Scale(style.bulletIndent) : heading ? margin + Scale(4) : margin;
+        const int lineStart = bullet ? fonts.Scale(style.bulletIndent) : heading ? margin + fonts.Scale(4) : margin;
         const int right = std::max(width - margin, lineStart + 1);
         int x = lineStart;
         const int blockTop = y;
 
-        if (bullet) layout.bullets.push_back(POINT{lineStart - Scale(12), y + lineHeight / 2});
+        if (bullet) layout.bullets.push_back(POINT{lineStart - fonts.Scale(12), y + lineHeight / 2});
         for (const RichRun& run : block.runs) {
             const bool isLink = !run.link.empty();
             HGDIOBJ old = SelectObject(dc, fonts.Get(run.bold || heading, isLink));
             for (const std::wstring& word : SplitWords(run.text)) {
                 if (word == L"\t") {
-                    const int stop = Scale(style.tabStop);
-                    x = x < stop ? stop : x + Scale(8);
+                    const int stop = fonts.Scale(style.tabStop);
+                    x = x < stop ? stop : x + fonts.Scale(8);
                     continue;
                 }
                 SIZE size{};
@@ -137,7 +140,7 @@ void PaintRichLayout(HDC dc, const RichDocument& document, const RichFonts& font
     }
     HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOWTEXT));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    const int radius = std::max(2, Scale(3));
+    const int radius = std::max(2, fonts.Scale(3));
     for (POINT dot : layout.bullets) {
         dot.y -= offsetY;
         Ellipse(dc, dot.x - radius, dot.y - radius, dot.x + radius, dot.y + radius);
@@ -146,7 +149,7 @@ void PaintRichLayout(HDC dc, const RichDocument& document, const RichFonts& font
     SelectObject(dc, oldBrush);
 
     SetBkMode(dc, TRANSPARENT);
-    const int shadow = style.shadow ? Scale(2) : 0;
+    const int shadow = style.shadow ? fonts.Scale(2) : 0;
     for (const RichFragment& fragment : layout.fragments) {
         HGDIOBJ old = SelectObject(dc, fonts.Get(fragment.bold, !fragment.link.empty()));
         const int x = fragment.box.left;

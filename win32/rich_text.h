@@ -42,13 +42,17 @@ struct RichDocument {
     std::vector<RichBlock> blocks;
 };
 
-// The fonts a document is drawn with: plain, bold, and both underlined for links.
+// The fonts a document is drawn with at one DPI: plain, bold, and both
+// underlined for links. The document's distances are scaled to that DPI too.
 class RichFonts {
 public:
-    explicit RichFonts(int points);
+    RichFonts(int points, int dpi);
     HFONT Get(bool bold, bool underline) const;
+    int Dpi() const { return dpi_; }
+    int Scale(int designPixels) const;
 
 private:
+    int dpi_;
     UniqueGdiObject fonts_[4];
 };
 

@@ -2,8 +2,7 @@
 
 #include <windowsx.h>
 
-#include "win32/picture.h"
-#include "win32/ui_metrics.h"
+#include "win32/dpi.h"
 
 namespace {
 constexpr wchar_t kClassName[] = L"VantorelSpeedButton";
@@ -11,9 +10,30 @@ constexpr wchar_t kClassName[] = L"VantorelSpeedButton";
 
 void SpeedButton::Create(HWND parent, const SpeedButtonArgs& args) {
     args_ = args;
+    dpi_ = WindowDpi(parent);
     RegisterWindowClass(kClassName);
-    CreateWindowFor(kClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0, parent,
+    CreateWindowFor(kClassName, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 0, 0, 0, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(args.id)));
+    style_ = std::make_unique<VisualStyle>(Handle(), L"TOOLBAR");
+}
+
+void SpeedButton::SetDpi(int dpi) {
+    dpi_ = dpi;
+    if (style_) style_->Reopen();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void SpeedButton::Click() {
+    SendMessageW(GetParent(Handle()), WM_COMMAND, MAKEWPARAM(args_.id, BN_CLICKED), reinterpret_cast<LPARAM>(Handle()));
+}
+
+void SpeedButton::PaintFrame(HDC dc, const RECT& rc, bool down) {
+    const bool raised = hot_ || GetFocus() == Handle();
+    if (!down && !raised) return;
+    RECT frame = rc;
+    const int state = down ? kToolbarPressed : kToolbarHot;
+    if (style_ && style_->DrawBackground(dc, kStyleToolbarButton, state, frame)) return;
+    DrawEdge(dc, &frame, down ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
 }
 
 bool SpeedButton::CursorInside(LPARAM lParam) const {
@@ -29,12 +49,16 @@ void SpeedButton::Paint() {
     RECT rc;
     GetClientRect(Handle(), &rc);
     FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
-    bool down = pressed_ && hot_;
-    if (down) DrawEdge(dc, &rc, BDR_SUNKENOUTER, BF_RECT);
-    else if (hot_) DrawEdge(dc, &rc, BDR_RAISEDINNER, BF_RECT);
-    int size = Scale(16);
-    int offset = down ? 1 : 0;
-    DrawPicture(dc, args_.picture, (rc.right - size) / 2 + offset, (rc.bottom - size) / 2 + offset, size);
+    const bool down = (pressed_ && hot_) || keyDown_;
+    PaintFrame(dc, rc, down);
+    const int size = PictureSize();
+    const int offset = down ? 1 : 0;
+    if (args_.picture) args_.picture->Draw(dc, (rc.right - size) / 2 + offset, (rc.bottom - size) / 2 + offset, size);
+    if (GetFocus() == Handle() && !(SendMessageW(Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)) {
+        RECT focus = rc;
+        InflateRect(&focus, -ScaleToDpi(3, dpi_), -ScaleToDpi(3, dpi_));
+        DrawFocusRect(dc, &focus);
+    }
     EndPaint(Handle(), &ps);
 }
 
@@ -63,6 +87,7 @@ LRESULT SpeedButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
+            SetFocus(Handle());
             pressed_ = true;
             hot_ = true;
             SetCapture(Handle());
@@ -75,12 +100,34 @@ LRESULT SpeedButton::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             hot_ = inside;
             ReleaseCapture();
             InvalidateRect(Handle(), nullptr, TRUE);
-            if (inside) {
-                SendMessageW(GetParent(Handle()), WM_COMMAND, MAKEWPARAM(args_.id, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(Handle()));
-            }
+            if (inside) Click();
             return 0;
         }
+        case WM_THEMECHANGED:
+            if (style_) style_->Reopen();
+            InvalidateRect(Handle(), nullptr, TRUE);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_UPDATEUISTATE:
+            if (message == WM_KILLFOCUS) keyDown_ = false;
+            InvalidateRect(Handle(), nullptr, TRUE);
+            break;
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE && !keyDown_) {
+                keyDown_ = true;
+                InvalidateRect(Handle(), nullptr, TRUE);
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wParam == VK_SPACE && keyDown_) {
+                keyDown_ = false;
+                InvalidateRect(Handle(), nullptr, TRUE);
+                Click();
+            }
+            return 0;
         case WM_CAPTURECHANGED:
             if (pressed_) {
                 pressed_ = false;

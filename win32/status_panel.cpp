@@ -28,6 +28,13 @@ void StatusPanel::ShowText(const std::wstring& text) {
     UpdateWindow(hwnd_);
 }
 
+void StatusPanel::SetFont(HFONT font) {
+    // The old font may go once the panel has the new one: the measuring DC lets go of it first.
+    if (measuringDc_ && measuringFont_) SelectObject(measuringDc_.Get(), GetStockObject(SYSTEM_FONT));
+    measuringFont_ = nullptr;
+    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
 int StatusPanel::Width() const {
     RECT rc{};
     GetWindowRect(hwnd_, &rc);

@@ -20,6 +20,8 @@ public:
     std::wstring Text() const;
     // Sets the text and paints it now.
     void ShowText(const std::wstring& text);
+    // Another font: the window's DPI changed.
+    void SetFont(HFONT font);
     // Pixel width of the panel and of a text in the panel's font.
     int Width() const;
     int TextWidth(const std::wstring& text) const;

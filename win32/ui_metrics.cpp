@@ -14,9 +14,9 @@ int ScreenDpi() {
 
 int Scale(int designPixels) { return MulDiv(designPixels, ScreenDpi(), 96); }
 
-LOGFONTW WindowFontDescription(int points, bool bold, bool underline) {
+LOGFONTW WindowFontDescription(int points, bool bold, bool underline, int dpi) {
     LOGFONTW lf{};
-    lf.lfHeight = -MulDiv(points, ScreenDpi(), 72);
+    lf.lfHeight = -MulDiv(points, dpi > 0 ? dpi : ScreenDpi(), 72);
     lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfUnderline = underline ? TRUE : FALSE;
     lf.lfCharSet = DEFAULT_CHARSET;
@@ -25,10 +25,13 @@ LOGFONTW WindowFontDescription(int points, bool bold, bool underline) {
     return lf;
 }
 
-HFONT CreateWindowFont(int points, bool bold) {
-    const LOGFONTW lf = WindowFontDescription(points, bold);
+HFONT CreateWindowFont(int points, bool bold, int dpi) {
+    const LOGFONTW lf = WindowFontDescription(points, bold, false, dpi);
     return CreateFontIndirectW(&lf);
 }
+
+WindowFonts::WindowFonts(int dpi)
+    : dpi_(dpi), plain_(CreateWindowFont(8, false, dpi)), bold_(CreateWindowFont(8, true, dpi)) {}
 
 HFONT WindowFont() {
     static UniqueGdiObject font(CreateWindowFont(8, false));

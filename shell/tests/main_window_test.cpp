@@ -69,28 +69,138 @@ TEST_F(MainWindowTest, StartsWithTheDefaults) {
     EXPECT_TRUE(IsWindowEnabled(form->Handle()));
 }
 
-TEST_F(MainWindowTest, CaptionsOfLabelsBoxesAndButton) {
-    struct {
-        int id;
-        const wchar_t* text;
-    } const expected[] = {
-        {kIdLabelFrom, L"Copy from:"},
-        {kIdLabelMask, L"File mask:"},
-        {kIdLabelTo, L"Copy to:"},
-        {kIdLabelOptions, L"Options:"},
-        {kIdCopyButton, L"Copy"},
-        {kIdCopySubs, L"Copy subdirectories (/s)"},
-        {kIdParseJunctions, L"Parse Junctions (/j)"},
-        {kIdIgnoreErrors, L"Ignore errors (/i)"},
-        {kIdOverwrite, L"Overwrite existing files (/y)"},
-        {kIdOverwriteRO, L"Overwrite read-only files (/r)"},
-        {kIdUpdate, L"Update (/u)"},
-    };
-    for (const auto& e : expected) {
-        HWND control = GetDlgItem(form->Handle(), e.id);
-        ASSERT_NE(control, nullptr) << e.id;
-        EXPECT_EQ(TextOf(control), e.text);
+// The window's texts, each with its access key marked by "&" (none for the
+// options group's label, which names no one control). The texts shown are
+// the design's, unchanged: the mark only underlines a letter of them.
+struct CaptionCase {
+    int id;
+    const wchar_t* marked;
+    const wchar_t* shown;
+};
+const CaptionCase kCaptions[] = {
+    {kIdLabelFrom, L"Copy &from:", L"Copy from:"},
+    {kIdLabelMask, L"File &mask:", L"File mask:"},
+    {kIdLabelTo, L"Copy &to:", L"Copy to:"},
+    {kIdLabelOptions, L"Options:", L"Options:"},
+    {kIdCopyButton, L"&Copy", L"Copy"},
+    {kIdCopySubs, L"Copy &subdirectories (/s)", L"Copy subdirectories (/s)"},
+    {kIdParseJunctions, L"Parse &Junctions (/j)", L"Parse Junctions (/j)"},
+    {kIdIgnoreErrors, L"&Ignore errors (/i)", L"Ignore errors (/i)"},
+    {kIdOverwrite, L"Overwrite existing files (/&y)", L"Overwrite existing files (/y)"},
+    {kIdOverwriteRO, L"Overwrite &read-only files (/r)", L"Overwrite read-only files (/r)"},
+    {kIdUpdate, L"&Update (/u)", L"Update (/u)"},
+};
+
+// The text as a control shows it: "&" marks the next letter.
+std::wstring ShownText(const std::wstring& marked) {
+    std::wstring shown;
+    for (size_t i = 0; i < marked.size(); ++i) {
+        if (marked[i] == L'&' && i + 1 < marked.size()) ++i;
+        shown += marked[i];
     }
+    return shown;
+}
+
+TEST_F(MainWindowTest, CaptionsOfLabelsBoxesAndButton) {
+    for (const CaptionCase& c : kCaptions) {
+        HWND control = GetDlgItem(form->Handle(), c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        EXPECT_EQ(TextOf(control), c.marked);
+        EXPECT_EQ(ShownText(TextOf(control)), c.shown);
+    }
+    // Labels without an access key show "&" as itself; those with one mark it.
+    EXPECT_TRUE(GetWindowLongW(GetDlgItem(form->Handle(), kIdLabelOptions), GWL_STYLE) & SS_NOPREFIX);
+    EXPECT_FALSE(GetWindowLongW(GetDlgItem(form->Handle(), kIdLabelFrom), GWL_STYLE) & SS_NOPREFIX);
+}
+
+// Every field, button and option in reading order: left to right, top to
+// bottom, the browse buttons beside their fields.
+const int kTabOrder[] = {kIdFromDir,  kIdSbFrom,         kIdFromMask,      kIdCopyButton, kIdToDir,
+                         kIdSbTo,     kIdCopySubs,       kIdParseJunctions, kIdIgnoreErrors, kIdOverwrite,
+                         kIdOverwriteRO, kIdUpdate};
+
+TEST_F(MainWindowTest, TabReachesEveryFieldButtonAndOptionInReadingOrder) {
+    form->Show();
+    PumpMessages(3);
+    SetFocus(GetDlgItem(form->Handle(), kTabOrder[0]));
+    for (size_t i = 1; i <= std::size(kTabOrder); ++i) {
+        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0};
+        ASSERT_TRUE(IsDialogMessageW(form->Handle(), &tab));
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), kTabOrder[i % std::size(kTabOrder)]) << "Tab " << i;
+    }
+    // Shift+Tab goes back the same way.
+    SetFocus(GetDlgItem(form->Handle(), kIdSbTo));
+    EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(form->Handle(), GetFocus(), TRUE)), kIdToDir);
+    // Reading order also for the controls' places: each is right of or below the one before.
+    RECT before = RectInClient(GetDlgItem(form->Handle(), kTabOrder[0]));
+    for (size_t i = 1; i < std::size(kTabOrder); ++i) {
+        const RECT next = RectInClient(GetDlgItem(form->Handle(), kTabOrder[i]));
+        EXPECT_TRUE(next.left >= before.right || next.top >= before.top + (before.bottom - before.top) / 2)
+            << "control " << kTabOrder[i] << " stands before the one Tab left";
+        before = next;
+    }
+}
+
+struct AccessKeyCase {
+    wchar_t key;
+    int focused;     // where the focus goes
+    int toggles;     // the option box it ticks, or 0
+    bool copies;     // runs the Copy command
+};
+const AccessKeyCase kAccessKeys[] = {
+    {L'f', kIdFromDir, 0, false},       {L'm', kIdFromMask, 0, false},      {L't', kIdToDir, 0, false},
+    {L'c', kIdCopyButton, 0, true},     {L's', kIdCopySubs, kIdCopySubs, false},
+    {L'j', kIdParseJunctions, kIdParseJunctions, false}, {L'i', kIdIgnoreErrors, kIdIgnoreErrors, false},
+    {L'y', kIdOverwrite, kIdOverwrite, false},           {L'r', kIdOverwriteRO, kIdOverwriteRO, false},
+    {L'u', kIdUpdate, kIdUpdate, false},
+};
+
+TEST_F(MainWindowTest, AltAndTheUnderlinedLetterReachEachControl) {
+    int copies = 0;
+    form->Action_Copy.onExecute = [&] { ++copies; };
+    form->Show();
+    PumpMessages(3);
+    for (const AccessKeyCase& c : kAccessKeys) {
+        SetFocus(form->TntEdit_FromMask.Handle());
+        if (c.focused == kIdFromMask) SetFocus(form->TntEdit_ToDir.Handle());
+        const int copiesBefore = copies;
+        const bool checkedBefore = c.toggles && IsDlgButtonChecked(form->Handle(), c.toggles) == BST_CHECKED;
+        MSG alt{GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(c.key), 1 << 29};
+        ASSERT_TRUE(IsDialogMessageW(form->Handle(), &alt)) << static_cast<char>(c.key);
+        PumpMessages(2);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.focused) << "Alt+" << static_cast<char>(c.key);
+        if (c.toggles) {
+            EXPECT_NE(IsDlgButtonChecked(form->Handle(), c.toggles) == BST_CHECKED, checkedBefore)
+                << "Alt+" << static_cast<char>(c.key);
+        }
+        EXPECT_EQ(copies - copiesBefore, c.copies ? 1 : 0) << "Alt+" << static_cast<char>(c.key);
+    }
+    // Each letter is taken once in the window.
+    for (size_t i = 0; i < std::size(kAccessKeys); ++i)
+        for (size_t k = i + 1; k < std::size(kAccessKeys); ++k) EXPECT_NE(kAccessKeys[i].key, kAccessKeys[k].key);
+}
+
+TEST_F(MainWindowTest, BrowseButtonsTakeTheFocusAndSpacePressesThem) {
+    std::vector<std::wstring> titles;
+    form->BrowseFolder = [&](const FolderBrowserArgs& browse) -> std::optional<std::wstring> {
+        titles.push_back(browse.title);
+        return std::nullopt;
+    };
+    form->Show();
+    PumpMessages(3);
+    for (HWND button : {form->SB_From.Handle(), form->SB_To.Handle()}) {
+        EXPECT_TRUE(GetWindowLongW(button, GWL_STYLE) & WS_TABSTOP);
+        SetFocus(button);
+        EXPECT_EQ(GetFocus(), button);
+        const size_t before = titles.size();
+        SendMessageW(button, WM_KEYDOWN, VK_SPACE, 0);
+        EXPECT_EQ(titles.size(), before) << "pressed before the key came up";
+        SendMessageW(button, WM_KEYUP, VK_SPACE, 0);
+        EXPECT_EQ(titles.size(), before + 1);
+    }
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], L"Select the directory where you want to copy from:");
+    EXPECT_EQ(titles[1], L"Select the directory where you want to copy to:");
 }
 
 TEST_F(MainWindowTest, MenuBarHasThreeEntriesWithoutDropDowns) {
@@ -103,21 +213,6 @@ TEST_F(MainWindowTest, MenuBarHasThreeEntriesWithoutDropDowns) {
         GetMenuStringW(menu, static_cast<UINT>(i), text, 32, MF_BYPOSITION);
         EXPECT_STREQ(text, captions[i]);
         EXPECT_EQ(GetSubMenu(menu, i), nullptr);
-    }
-}
-
-TEST_F(MainWindowTest, FocusMovesInTheDesignedOrder) {
-    const int order[] = {kIdFromDir, kIdFromMask, kIdCopyButton, kIdToDir, kIdCopySubs, kIdParseJunctions,
-                         kIdIgnoreErrors, kIdOverwrite, kIdOverwriteRO, kIdUpdate, kIdFromDir};
-    HWND current = GetDlgItem(form->Handle(), order[0]);
-    for (size_t i = 1; i < std::size(order); ++i) {
-        current = GetNextDlgTabItem(form->Handle(), current, FALSE);
-        ASSERT_NE(current, nullptr);
-        EXPECT_EQ(GetDlgCtrlID(current), order[i]) << "step " << i;
-    }
-    // The browse buttons take no part in it.
-    for (int id : {kIdSbFrom, kIdSbTo}) {
-        EXPECT_FALSE(GetWindowLongW(GetDlgItem(form->Handle(), id), GWL_STYLE) & WS_TABSTOP);
     }
 }
 

@@ -27,3 +27,15 @@ struct FixedEdition : Edition {
         return wow64;
     }
 };
+
+// The answers of a system as the version tests give them for the version it
+// reports, with its product type and whether the program runs under WOW64.
+inline FixedEdition EditionReporting(const VersionRecord& version, bool server, bool wow64) {
+    FixedEdition edition;
+    edition.nt6OrLater = IsNT6OrLater(version);
+    edition.nt61OrLater = IsNT61OrLater(version);
+    edition.nt52 = IsNT52(version);
+    edition.serverProduct = server;
+    edition.wow64 = wow64;
+    return edition;
+}

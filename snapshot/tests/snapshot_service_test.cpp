@@ -342,6 +342,50 @@ TEST_F(SnapshotServiceTest, ToolBuildFollowsTheEdition) {
     EXPECT_EQ(SnapshotLastMessage(), "ERROR " + WideToAnsi(empty) + "snaphelp64.exe not found");
 }
 
+// The snapshot helper for each system, by the version it reports. A program
+// whose manifest names the systems up to 10 is told the true version: 6.3 on
+// Windows 8.1, 10.0 on 10 and 11 (without them it would be told 6.2).
+struct SystemCase {
+    const char* name;
+    VersionRecord version;
+    bool server;
+    bool wow64;        // the 32-bit program on 64-bit Windows
+    const char* helper;  // the library's name, or the tool's file name
+};
+const SystemCase kSystems[] = {
+    {"xp", {2, 5, 1}, false, false, "snaphelpxp"},
+    {"xp_x64", {2, 5, 2}, false, true, "snaphelpserv"},
+    {"server2003", {2, 5, 2}, true, false, "snaphelpserv"},
+    {"vista32", {2, 6, 0}, false, false, "snaphelpvista"},
+    {"vista64", {2, 6, 0}, false, true, "snaphelp64.exe"},
+    {"server2008", {2, 6, 0}, true, true, "snaphelp64.exe"},
+    {"seven64", {2, 6, 1}, false, true, "snaphelp642008.exe"},
+    {"server2008r2", {2, 6, 1}, true, true, "snaphelp642008r2.exe"},
+    {"eight64", {2, 6, 2}, false, true, "snaphelp642008.exe"},
+    {"eightone64", {2, 6, 3}, false, true, "snaphelp642008.exe"},
+    {"server2012r2", {2, 6, 3}, true, true, "snaphelp642008r2.exe"},
+    {"ten32", {2, 10, 0}, false, false, "snaphelpvista"},
+    {"ten64", {2, 10, 0}, false, true, "snaphelp642008.exe"},
+    {"eleven64", {2, 10, 0}, false, true, "snaphelp642008.exe"},
+    {"server2022", {2, 10, 0}, true, true, "snaphelp642008r2.exe"},
+};
+
+TEST_F(SnapshotServiceTest, EverySystemGetsItsHelperByTheVersionItReports) {
+    const std::wstring empty = FreshTempFolder(L"service-empty");
+    SetSnapshotComponentFolder(empty);
+    for (const SystemCase& c : kSystems) {
+        const FixedEdition edition = EditionReporting(c.version, c.server, c.wow64);
+        ScopedEditionOverride use(edition);
+        const std::string helper = c.helper;
+        if (helper.size() > 4 && helper.compare(helper.size() - 4, 4, ".exe") == 0) {
+            EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR") << c.name;
+            EXPECT_EQ(SnapshotLastMessage(), "ERROR " + WideToAnsi(empty) + helper + " not found") << c.name;
+        } else {
+            EXPECT_EQ(SnapshotLibraryName(), helper) << c.name;
+        }
+    }
+}
+
 TEST_F(SnapshotServiceTest, ToolMakesAndDeletesTheShadowCopy) {
     FixedEdition edition = ToolEdition();
     ScopedEditionOverride use(edition);

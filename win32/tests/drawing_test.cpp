@@ -126,7 +126,7 @@ TEST_P(HeadingBarDrawing, LooksAsGradientFillDrewIt) {
     document.style.headingBarLeft = left;
     RichLayout layout;
     layout.headingBars.push_back(RECT{4, 7, 4 + width, 17});
-    RichFonts fonts(8);
+    RichFonts fonts(8, 96);
     PaintRichLayout(ours.Dc(), document, fonts, layout, 3);  // scrolled 3 pixels down
 
     TRIVERTEX corners[2] = {};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "win32/dpi.h"
 #include "win32/rich_text.h"
 #include "win32/ui_metrics.h"
 
@@ -8,7 +9,7 @@ namespace {
 // A memory DC is enough to lay text out.
 class RichTextTest : public testing::Test {
 protected:
-    RichTextTest() : dc_(CreateCompatibleDC(nullptr)), fonts_(8) {}
+    RichTextTest() : dc_(CreateCompatibleDC(nullptr)), fonts_(8, ScreenDpi()) {}
     ~RichTextTest() override { DeleteDC(dc_); }
     RichLayout Lay(const RichDocument& document, int width) {
         return LayoutRichDocument(dc_, document, fonts_, width);
@@ -68,6 +69,21 @@ TEST_F(RichTextTest, BulletsIndentTabStopAndHeadingBar) {
     // The empty line takes a line of its own.
     EXPECT_GT(FindFragment(layout, L"Product")->box.top - FindFragment(layout, L"run ")->box.top,
               (heading->box.bottom - heading->box.top) * 3 / 2);
+}
+
+// A window on a monitor of another scale lays its text out at that DPI:
+// fonts and distances alike, whatever this screen's DPI is.
+TEST_F(RichTextTest, DistancesAndFontsFollowTheFontsDpi) {
+    struct Case { int dpi; int fontHeight; };
+    for (Case c : {Case{96, 11}, Case{120, 13}, Case{144, 16}, Case{192, 21}}) {
+        RichFonts fonts(8, c.dpi);
+        RichLayout layout = LayoutRichDocument(dc_, Sample(), fonts, ScaleToDpi(480, c.dpi));
+        EXPECT_EQ(FindFragment(layout, L"run ")->box.left, ScaleToDpi(30, c.dpi)) << c.dpi;
+        EXPECT_EQ(FindFragment(layout, L"description")->box.left, ScaleToDpi(200, c.dpi)) << c.dpi;
+        LOGFONTW font{};
+        GetObjectW(fonts.Get(false, false), sizeof(font), &font);
+        EXPECT_EQ(-font.lfHeight, c.fontHeight) << c.dpi;
+    }
 }
 
 TEST_F(RichTextTest, NarrowWidthWrapsWordsInsideTheRightEdge) {

@@ -1,0 +1,359 @@
+// The main window as the shipped program shows it: with the common controls
+// its manifest asks for, sharp at the DPI of its monitor, every text inside
+// its control at 96, 120, 144 and 192 dpi, and laid out again when Windows
+// says the DPI changed.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/shadowmain.h"
+#include "testing/paths.h"
+#include "testing/processes.h"
+#include "testing/ui.h"
+#include "win32/child_window.h"
+#include "win32/common_controls.h"
+#include "win32/dpi.h"
+#include "win32/handles.h"
+#include "win32/ui_metrics.h"
+
+namespace {
+
+// The program's own manifest made active on this thread, as the system makes
+// it active for the program's process.
+class ProgramActivationContext {
+public:
+    ProgramActivationContext() {
+        const std::wstring program = WindowsPathOf(VANTOREL_EXE_PATH);
+        ACTCTXW description{};
+        description.cbSize = sizeof(description);
+        description.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        description.lpSource = program.c_str();
+        description.lpResourceName = MAKEINTRESOURCEW(1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+        context_ = CreateActCtxW(&description);
+        if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) cookie_ = 0;
+    }
+    ~ProgramActivationContext() {
+        if (cookie_) DeactivateActCtx(0, cookie_);
+        if (context_ != INVALID_HANDLE_VALUE) ReleaseActCtx(context_);
+    }
+    bool Active() const { return cookie_ != 0; }
+
+private:
+    HANDLE context_ = INVALID_HANDLE_VALUE;
+    ULONG_PTR cookie_ = 0;
+};
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+RECT RectIn(HWND parent, HWND control) {
+    RECT rc{};
+    GetWindowRect(control, &rc);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+int FontHeight(HWND control) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return metrics.tmHeight;
+}
+
+// Each text measured against its control's rectangle, in the control's own
+// font; and the controls of the job area apart from each other and inside
+// the window. Returns what does not fit, one line each.
+std::vector<std::string> FitProblems(TForm1& form) {
+    std::vector<std::string> problems;
+    const int dpi = form.Dpi();
+    auto check = [&](bool fits, HWND control, const std::string& what) {
+        if (!fits) problems.push_back("control " + std::to_string(GetDlgCtrlID(control)) + " \"" +
+                                      Narrow(TextOf(control)) + "\": " + what);
+    };
+    for (const Label* label : {&form.Label1, &form.TntLabel1, &form.Label2, &form.Label3}) {
+        RECT rc{};
+        GetClientRect(label->Handle(), &rc);
+        const SIZE text = CaptionSizeInControl(label->Handle());
+        check(text.cx <= rc.right && text.cy <= rc.bottom, label->Handle(), "the label is smaller than its text");
+    }
+    for (const CheckBox* box : {&form.CB_CopySubs, &form.CB_ParseJunctions, &form.CB_IgnoreErrors, &form.CB_Overwrite,
+                                &form.CB_OverwriteRO, &form.CB_Update}) {
+        RECT rc{};
+        GetClientRect(box->Handle(), &rc);
+        const SIZE text = CaptionSizeInControl(box->Handle());
+        const int mark = SystemMetricAtDpi(SM_CXMENUCHECK, dpi);
+        check(mark + ScaleToDpi(4, dpi) + text.cx <= rc.right, box->Handle(), "the caption is cut off at the right");
+        check(text.cy <= rc.bottom, box->Handle(), "the caption is taller than the box");
+    }
+    {
+        RECT rc{};
+        GetClientRect(form.BitBtn1.Handle(), &rc);
+        const SIZE text = CaptionSizeInControl(form.BitBtn1.Handle());
+        const int edges = 2 * ScaleToDpi(4, dpi);
+        check(form.BitBtn1.ContentWidth() + edges <= rc.right, form.BitBtn1.Handle(), "picture and caption too wide");
+        check(std::max<int>(text.cy, form.BitBtn1.PictureSize()) + edges <= rc.bottom, form.BitBtn1.Handle(),
+              "picture or caption too tall");
+        check(form.BitBtn1.PictureSize() == ScaleToDpi(16, dpi), form.BitBtn1.Handle(), "picture not scaled");
+    }
+    for (const EditField* field : {&form.TntEdit_FromDir, &form.TntEdit_FromMask, &form.TntEdit_ToDir}) {
+        RECT rc{};
+        GetClientRect(field->Handle(), &rc);
+        check(FontHeight(field->Handle()) <= rc.bottom, field->Handle(), "the field is lower than its text");
+    }
+    {
+        RECT rc{};
+        GetClientRect(form.TntEdit_FromMask.Handle(), &rc);
+        check(form.TntPanel_Status.TextWidth(L"*.*") < rc.right, form.TntEdit_FromMask.Handle(), "the mask is cut off");
+        GetClientRect(form.TntPanel_Status.Handle(), &rc);
+        check(FontHeight(form.TntPanel_Status.Handle()) <= rc.bottom, form.TntPanel_Status.Handle(),
+              "the status line is lower than its text");
+    }
+    for (const SpeedButton* button : {&form.SB_From, &form.SB_To}) {
+        RECT rc{};
+        GetClientRect(button->Handle(), &rc);
+        check(button->PictureSize() <= rc.right && button->PictureSize() <= rc.bottom && button->PictureSize() ==
+              ScaleToDpi(16, dpi), button->Handle(), "the picture does not fit the button");
+    }
+    for (const RichLabel* label : {&form.HTMLabel2, &form.HTMLabel1}) {
+        RECT rc{};
+        GetClientRect(label->Handle(), &rc);
+        for (const RichFragment& fragment : label->Layout().fragments)
+            check(fragment.box.right <= rc.right, label->Handle(), "\"" + Narrow(fragment.text) + "\" sticks out");
+    }
+    {
+        RECT rc{};
+        GetClientRect(form.HTMLabel2.Handle(), &rc);
+        check(form.HTMLabel2.Layout().height <= rc.bottom, form.HTMLabel2.Handle(), "the banner is cut off");
+    }
+    // The job area: every control inside the window and none on another.
+    const std::vector<HWND> job = {form.Label1.Handle(), form.TntEdit_FromDir.Handle(), form.SB_From.Handle(),
+                                   form.TntLabel1.Handle(), form.TntEdit_FromMask.Handle(), form.BitBtn1.Handle(),
+                                   form.Label2.Handle(), form.TntEdit_ToDir.Handle(), form.SB_To.Handle(),
+                                   form.Label3.Handle(), form.CB_CopySubs.Handle(), form.CB_ParseJunctions.Handle(),
+                                   form.CB_IgnoreErrors.Handle(), form.CB_Overwrite.Handle(),
+                                   form.CB_OverwriteRO.Handle(), form.CB_Update.Handle(),
+                                   form.TntPanel_Status.Handle()};
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    for (size_t i = 0; i < job.size(); ++i) {
+        const RECT a = RectIn(form.Handle(), job[i]);
+        check(a.left >= 0 && a.top >= 0 && a.right <= client.right && a.bottom <= client.bottom, job[i],
+              "outside the window");
+        for (size_t k = i + 1; k < job.size(); ++k) {
+            RECT b = RectIn(form.Handle(), job[k]), both{};
+            check(!IntersectRect(&both, &a, &b), job[i], "overlaps control " + std::to_string(GetDlgCtrlID(job[k])));
+        }
+    }
+    return problems;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+std::unique_ptr<TForm1> MakeForm() {
+    auto form = std::make_unique<TForm1>(TForm1Args{false});
+    form->ShowBox = [](const MessageBoxArgs& box) { return box.defaultButton.value_or(Answer::Ok); };
+    return form;
+}
+
+// --- common controls 6 ---
+
+TEST(CommonControlsTest, TheProgramsManifestBringsVersion6FromTheSystemsStore) {
+    // This test program declares nothing: its controls stay the classic ones.
+    EXPECT_FALSE(InitCurrentCommonControls());
+    ProgramActivationContext program;
+    ASSERT_TRUE(program.Active()) << "cannot use the manifest of " << VANTOREL_EXE_PATH;
+    ASSERT_TRUE(InitCurrentCommonControls());
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"comctl32.dll"), path, MAX_PATH);
+    std::wstring lower = path;
+    for (wchar_t& c : lower) c = static_cast<wchar_t>(towlower(c));
+    EXPECT_NE(lower.find(L"\\winsxs\\"), std::wstring::npos) << Narrow(path);
+    // A push button made in the program's context answers what only version 6 knows.
+    HWND button = CreateWindowExW(0, L"BUTTON", L"Copy", WS_POPUP | BS_PUSHBUTTON, 0, 0, 80, 24, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(button, nullptr);
+    SIZE ideal{};
+    EXPECT_TRUE(SendMessageW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+    EXPECT_GT(ideal.cx, 0);
+    DestroyWindow(button);
+}
+
+// --- the window at a DPI ---
+
+// The window at this process's DPI, in the program's activation context:
+// every text fits its control, and a picture of it goes to the artefacts.
+// Run by itself at 96 dpi, and by the test below in fresh processes at the
+// DPI it set (VANTOREL_EXPECTED_DPI).
+TEST(WindowAtTheScreensDpi, EveryTextFitsItsControl) {
+    ProgramActivationContext program;
+    ASSERT_TRUE(program.Active());
+    InitCurrentCommonControls();
+    const std::wstring expected = EnvironmentValue(L"VANTOREL_EXPECTED_DPI");
+    auto form = MakeForm();
+    if (!expected.empty()) {
+        ASSERT_EQ(ScreenDpi(), std::stoi(expected)) << "the DPI setting did not reach this process";
+        EXPECT_EQ(form->Dpi(), std::stoi(expected));
+    }
+    form->TntPanel_Status.ShowText(L"Releasing shadow");
+    form->Show();
+    PumpMessages(10);
+    EXPECT_EQ(Joined(FitProblems(*form)), "") << "at " << form->Dpi() << " dpi";
+    // The window fits the screen's work area, however high the scale.
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    const RECT work = WorkArea();
+    EXPECT_LE(window.bottom - window.top, work.bottom - work.top);
+    const std::wstring picture =
+        SaveWindowPicture(form->Handle(), L"main-window-" + std::to_wstring(form->Dpi()) + L"dpi.png");
+    EXPECT_FALSE(picture.empty());
+}
+
+// LogPixels under HKCU\Control Panel\Desktop, which a process reads as it starts.
+class DpiSetting {
+public:
+    DpiSetting() {
+        DWORD size = sizeof(saved_);
+        hadValue_ = RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &saved_, &size) ==
+                    ERROR_SUCCESS;
+    }
+    ~DpiSetting() {
+        if (hadValue_) Set(saved_);
+        else RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
+    }
+    static bool Set(DWORD dpi) {
+        return RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof(dpi)) == ERROR_SUCCESS;
+    }
+
+private:
+    static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+    static constexpr const wchar_t* kValue = L"LogPixels";
+    DWORD saved_ = 0;
+    bool hadValue_ = false;
+};
+
+TEST(WindowAtTheScreensDpi, FourScalesInFreshProcesses) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    DpiSetting restore;
+    for (int dpi : {96, 120, 144, 192}) {
+        ASSERT_TRUE(DpiSetting::Set(static_cast<DWORD>(dpi)));
+        SetEnvironmentVariableW(L"VANTOREL_EXPECTED_DPI", std::to_wstring(dpi).c_str());
+        const ChildResult child =
+            RunChild(self, L"--gtest_color=no --gtest_filter=WindowAtTheScreensDpi.EveryTextFitsItsControl");
+        SetEnvironmentVariableW(L"VANTOREL_EXPECTED_DPI", nullptr);
+        ASSERT_TRUE(child.started);
+        EXPECT_EQ(child.exitCode, 0u) << dpi << " dpi:\n" << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << dpi << " dpi:\n" << child.output;
+    }
+}
+
+// --- WM_DPICHANGED: Wine never sends it, so the test does, with the DPI in the message ---
+
+struct Placement {
+    RECT window;
+    std::vector<RECT> controls;
+};
+
+Placement PlacementOf(const TForm1& form) {
+    Placement placement;
+    GetWindowRect(form.Handle(), &placement.window);
+    for (HWND child = GetWindow(form.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        placement.controls.push_back(RectIn(form.Handle(), child));
+    return placement;
+}
+
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAtTheNewDpi) {
+    auto form = MakeForm();
+    const int start = form->Dpi();
+    EXPECT_EQ(start, WindowDpi(form->Handle()));
+    const Placement before = PlacementOf(*form);
+    const int dpi = start * 2;
+
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(form->Handle(), GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(form->Handle(), GWL_EXSTYLE));
+    const SIZE frame = FrameSizeForClient(ScaleToDpi(495, dpi), ScaleToDpi(474, dpi), style, true, exStyle, dpi);
+    const RECT suggested{7, 9, 7 + frame.cx, 9 + frame.cy};
+    SendMessageW(form->Handle(), kMessageDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+
+    EXPECT_EQ(form->Dpi(), dpi);
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_TRUE(window == suggested) << Text(window) << " suggested " << Text(suggested);
+    // Fonts, pictures, the status line and the rich labels at the new DPI.
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->Label1.Handle(), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
+    EXPECT_GE(font.lfWeight, FW_BOLD);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->TntPanel_Status.Handle(), WM_GETFONT, 0, 0)), sizeof(font),
+               &font);
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
+    EXPECT_EQ(form->BitBtn1.PictureSize(), ScaleToDpi(16, dpi));
+    EXPECT_EQ(form->SB_From.PictureSize(), ScaleToDpi(16, dpi));
+    EXPECT_EQ(form->HTMLabel1.Dpi(), dpi);
+    EXPECT_EQ(form->HTMLabel2.Dpi(), dpi);
+    RECT status{};
+    GetClientRect(form->TntPanel_Status.Handle(), &status);
+    EXPECT_EQ(RectIn(form->Handle(), form->TntPanel_Status.Handle()).bottom -
+                  RectIn(form->Handle(), form->TntPanel_Status.Handle()).top,
+              ScaleToDpi(18, dpi));
+    const RECT mask = RectIn(form->Handle(), form->TntEdit_FromMask.Handle());
+    EXPECT_EQ(mask.right - mask.left, ScaleToDpi(153, dpi));
+    // The status line measures in its new font.
+    EXPECT_EQ(form->TntPanel_Status.TextWidth(L"Releasing shadow"),
+              [&] {
+                  HDC dc = CreateCompatibleDC(nullptr);
+                  UniqueGdiObject scaled(CreateWindowFont(8, false, dpi));
+                  HGDIOBJ old = SelectObject(dc, scaled.Get());
+                  SIZE size{};
+                  GetTextExtentPoint32W(dc, L"Releasing shadow", 16, &size);
+                  SelectObject(dc, old);
+                  DeleteDC(dc);
+                  return static_cast<int>(size.cx);
+              }());
+    EXPECT_EQ(Joined(FitProblems(*form)), "") << "at " << dpi << " dpi";
+
+    // Back on the first monitor: the same places as before.
+    SendMessageW(form->Handle(), kMessageDpiChanged, MAKEWPARAM(start, start),
+                 reinterpret_cast<LPARAM>(&before.window));
+    const Placement after = PlacementOf(*form);
+    EXPECT_TRUE(after.window == before.window) << Text(after.window) << " was " << Text(before.window);
+    ASSERT_EQ(after.controls.size(), before.controls.size());
+    for (size_t i = 0; i < before.controls.size(); ++i)
+        EXPECT_TRUE(after.controls[i] == before.controls[i])
+            << "child " << i << ": " << Text(after.controls[i]) << " was " << Text(before.controls[i]);
+}
+
+// The narrowest window follows the DPI too.
+TEST(WindowDpiChange, NarrowestWidthFollowsTheNewDpi) {
+    auto form = MakeForm();
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    form->Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+    const int startWidth = minWidth;
+    const int dpi = form->Dpi() * 3 / 2;
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    RECT suggested{window.left, window.top, window.left + (window.right - window.left) * 3 / 2,
+                   window.top + (window.bottom - window.top) * 3 / 2};
+    SendMessageW(form->Handle(), kMessageDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    form->Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+    EXPECT_GE(minWidth, ScaleToDpi(455, dpi));
+    EXPECT_GT(minWidth, startWidth);
+}
+
+}  // namespace
