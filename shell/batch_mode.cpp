@@ -39,10 +39,14 @@ void TForm1::ApplicationEvents1Activate() {
     if (RunParameter && ProgramParameters().size() > 1) RunBatchMode();
 }
 
-void TForm1::RunBatchMode() { RunBatchModeFrom(ProgramParameters(), *RunParameter); }
+void TForm1::RunBatchMode() { RunTakenBatchRequest(); }
 
 void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const TRunParameter& switches) {
     batchRequest_ = ReadBatchRequest(parameters, switches);
+    RunTakenBatchRequest();
+}
+
+void TForm1::RunTakenBatchRequest() {
     // Disabled before the fields are filled: the queued messages handled
     // below must not let a person's input into the window of the batch run.
     EnableWindow(Handle(), FALSE);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "shell/batch_request.h"
 #include "shell/command_line.h"
 #include "shell/run_parameter.h"
 #include "snapshot/edition.h"
@@ -18,8 +19,10 @@ namespace {
 // minimized and leaves the keyboard focus with whatever the person at the
 // screen is doing.
 void ShowMainWindow(TForm1& form) {
-    if (RunParameter->SwitchFlag(L'q', false) || QuietRequested(ProgramParameters())) form.ShowUnattended();
-    else form.Show();
+    if (form.LastBatchRequest().quiet)
+        form.ShowUnattended();
+    else
+        form.Show();
 }
 
 }  // namespace
@@ -33,6 +36,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::unique_ptr<TForm1> form;
     try {
         form = std::make_unique<TForm1>();
+        // The command line is read once, here: the window's start and the
+        // batch run both go by that request.
+        const std::vector<std::wstring> parameters = ProgramParameters();
+        if (parameters.size() > 1) form->TakeBatchRequest(ReadBatchRequest(parameters, *RunParameter));
         ShowMainWindow(*form);
     } catch (...) {
         ReportException(std::current_exception());

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/batch_request.h"
@@ -128,9 +129,12 @@ public:
     void Action_CopyExecute();
     void Action_AboutExecute();
     void ApplicationEvents1Activate();
+    // Batch mode with the request the program's command line made at start.
     void RunBatchMode();
     // Batch mode from given parameters (parameter 0 is the program) and switches.
     void RunBatchModeFrom(const std::vector<std::wstring>& parameters, const TRunParameter& switches);
+    // The request of the program's command line, read once at start.
+    void TakeBatchRequest(BatchRequest request) { batchRequest_ = std::move(request); }
     void Panel2ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
 
 protected:
@@ -138,6 +142,8 @@ protected:
     void ReportHandlerError(std::exception_ptr error) noexcept override;
 
 private:
+    // Runs batchRequest_: fills the window, opens the log, copies or refuses.
+    void RunTakenBatchRequest();
     // The batch run's /l log, opened before anything else: false, after
     // saying so, when it cannot be written.
     bool OpenBatchLog();
