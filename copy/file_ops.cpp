@@ -112,19 +112,6 @@ bool CreateFolderChain(const std::wstring& folder) {
     return CreateFolderChainOf(path, 20000);
 }
 
-void CopyControl::Cancel() {
-    static_assert(sizeof(BOOL) == sizeof(LONG));
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&cancel_), TRUE);
-}
-
-// Runs on the copying thread, inside CopyFileExW: only atomics, nothing that throws.
-DWORD CALLBACK CopyControl::Progress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                                     DWORD, HANDLE, HANDLE, LPVOID data) {
-    auto* control = static_cast<CopyControl*>(data);
-    control->transferred_.store(transferred.QuadPart, std::memory_order_relaxed);
-    return control->Cancelled() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
-}
-
 bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary, CopyControl* control,
