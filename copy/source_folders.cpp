@@ -37,6 +37,16 @@ FILETIME TicksFileTime(uint64_t ticks) {
 
 std::unique_ptr<FolderListing> SourceFolders::List(const std::wstring& pattern) const { return ListFolder(pattern); }
 
+std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern) {
+    std::unordered_set<std::wstring> names;
+    auto listing = source.List(pattern);
+    if (!listing) return names;
+    ListingEntry entry;
+    while (listing->Next(entry))
+        if (!IsFolder(entry)) names.insert(entry.name);
+    return names;
+}
+
 std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern) {
     WIN32_FIND_DATAW data;
     // The basic level skips the short names, which nothing here uses. Systems
