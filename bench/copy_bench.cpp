@@ -541,7 +541,7 @@ void MeasureJournal(const std::wstring& root, int rounds) {
                     WriteJournal journal(target);
                     for (int i = 0; i < files; ++i) {
                         const std::wstring name = L"\\f" + std::to_wstring(i);
-                        CopyNewFile(source + name, target + name, false, nullptr, way == 1 ? &journal : nullptr);
+                        CopyNewFile(source + name, target + name, false, {CopyFileExW, nullptr, way == 1 ? &journal : nullptr});
                     }
                 }
                 best[way] = std::min(best[way], Now() - start);

@@ -37,9 +37,9 @@ void CopiesInFlight::Hand(HandedOut copy) {
     copy.copy = std::make_shared<CopyThreads::Copy>();
     const bool viaTemporary = copy.size >= job_.temporaryFromBytes;
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
-                       viaTemporary, journal = &journal_](CopyControl* control) {
-        return replace ? ReplaceFileByCopy(source, target, control, journal)
-                       : CopyNewFile(source, target, viaTemporary, control, journal);
+                       viaTemporary, copyFile = job_.copyFile, journal = &journal_](CopyControl* control) {
+        const FileCopyTools tools{copyFile, control, journal};
+        return replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
     };
     ++copy.folder->copiesOut;
     out_.push_back(copy);

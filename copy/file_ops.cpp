@@ -9,8 +9,6 @@ namespace {
 
 constexpr wchar_t kTemporaryPrefix[] = L"~vantorel";  // then 8 hex digits and ".tmp"
 
-CopyFileFunction g_copyFile = CopyFileExW;
-
 // The folder above path, or empty at a root ("\\?\C:", "C:").
 std::wstring ParentFolder(const std::wstring& path) {
     const size_t slash = path.rfind(L'\\');
@@ -45,11 +43,12 @@ bool IsMissing(const std::wstring& path) {
 // whose permissions deny reading it is read with the backup rights instead;
 // a refusal that left something under target's name (or found something
 // there) is the target's, and stays the copy's error.
-DWORD CopyOnce(const std::wstring& source, const std::wstring& target, CopyControl* control) {
-    const BOOL copied = control ? g_copyFile(source.c_str(), target.c_str(), CopyControl::Progress, control,
-                                             control->CancelFlag(), COPY_FILE_FAIL_IF_EXISTS)
-                                : g_copyFile(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
-                                             COPY_FILE_FAIL_IF_EXISTS);
+DWORD CopyOnce(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
+    CopyControl* control = tools.control;
+    const BOOL copied = control ? tools.copyFile(source.c_str(), target.c_str(), CopyControl::Progress, control,
+                                                 control->CancelFlag(), COPY_FILE_FAIL_IF_EXISTS)
+                                : tools.copyFile(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
+                                                 COPY_FILE_FAIL_IF_EXISTS);
     if (copied) return 0;
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED && IsMissing(target)) return CopyWithBackupRights(source, target, control);
@@ -68,8 +67,9 @@ void End(WriteJournal* journal, const std::wstring& path) {
 // Copies source to a new file of a temporary name in target's folder.
 // On success *temporary is its path, noted in the journal as unfinished
 // until the caller has renamed or removed it; on failure nothing of it is left.
-DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, CopyControl* control,
-                      WriteJournal* journal, std::wstring* temporary) {
+DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools,
+                      std::wstring* temporary) {
+    WriteJournal* journal = tools.journal;
     static std::atomic<unsigned> serial{GetTickCount()};
     const size_t slash = target.rfind(L'\\');
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
@@ -80,7 +80,7 @@ DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, Co
         *temporary = folder + name;
         Begin(journal, *temporary);
         // A file of that name is not ours to overwrite: try the next name.
-        error = CopyOnce(source, *temporary, control);
+        error = CopyOnce(source, *temporary, tools);
         if (error != 0) {
             if (!IsExistsError(error)) RemoveOwnFile(*temporary);
             End(journal, *temporary);
@@ -90,16 +90,16 @@ DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, Co
 }
 
 // Copies under a temporary name, then gives the whole copy target's name.
-DWORD CopyAndRename(const std::wstring& source, const std::wstring& target, DWORD moveFlags, CopyControl* control,
-                    WriteJournal* journal) {
+DWORD CopyAndRename(const std::wstring& source, const std::wstring& target, DWORD moveFlags,
+                    const FileCopyTools& tools) {
     std::wstring temporary;
-    DWORD error = CopyToTemporary(source, target, control, journal, &temporary);
+    DWORD error = CopyToTemporary(source, target, tools, &temporary);
     if (error != 0) return error;
     if (!MoveFileExW(temporary.c_str(), target.c_str(), moveFlags)) {
         error = GetLastError();
         RemoveOwnFile(temporary);
     }
-    End(journal, temporary);
+    End(tools.journal, temporary);
     return error;
 }
 
@@ -114,24 +114,21 @@ bool CreateFolderChain(const std::wstring& folder) {
 
 bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary, CopyControl* control,
-                  WriteJournal* journal) {
+DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary,
+                  const FileCopyTools& tools) {
     if (!viaTemporary) {
-        Begin(journal, target);
-        const DWORD error = CopyOnce(source, target, control);
+        Begin(tools.journal, target);
+        const DWORD error = CopyOnce(source, target, tools);
         // A failed copy may leave a part of the file (a full disk): it was made
         // by this copy unless the name was taken before.
         if (error != 0 && !IsExistsError(error)) RemoveOwnFile(target);
-        End(journal, target);
+        End(tools.journal, target);
         return error;
     }
     // No MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile stays.
-    return CopyAndRename(source, target, 0, control, journal);
+    return CopyAndRename(source, target, 0, tools);
 }
 
-DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, CopyControl* control,
-                        WriteJournal* journal) {
-    return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, control, journal);
+DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
+    return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
 }
-
-void SetCopyFileFunction(CopyFileFunction copy) { g_copyFile = copy ? copy : CopyFileExW; }

@@ -1,10 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <string>
 
 #include "copy/copy_control.h"
@@ -15,6 +12,23 @@
 // could not be made is not reported: copies into it fail on their own.
 bool CreateFolderChain(const std::wstring& folder);
 
+// The function every file copy goes through: CopyFileExW, or what a test puts
+// in its place (one that fails after writing part of the file, or waits to
+// be cancelled, or refuses a file as its permissions would). A copy it
+// refuses with ERROR_ACCESS_DENIED is made again with the backup rights
+// (copy/backup_copy.h).
+using CopyFileFunction = BOOL(WINAPI*)(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data,
+                                       LPBOOL cancel, DWORD flags);
+
+// What one file copy works with besides its paths: the copy function, and
+// where there are, the control it shares with the thread that waits for it
+// and the job's journal.
+struct FileCopyTools {
+    CopyFileFunction copyFile = CopyFileExW;
+    CopyControl* control = nullptr;
+    WriteJournal* journal = nullptr;
+};
+
 // Copies source to target, which is expected not to exist. A file of that
 // name is never replaced: the copy fails with ERROR_FILE_EXISTS (or
 // ERROR_ALREADY_EXISTS) and that file stays as it was (IsExistsError).
@@ -24,27 +38,15 @@ bool CreateFolderChain(const std::wstring& folder);
 // (ERROR_REQUEST_ABORTED), nothing of the copy is left. The journal, where
 // there is one, hears each name the copy is written under until it is whole
 // there or gone, so that the next run can tell what a killed program left.
-// control and journal may be null.
 DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary,
-                  CopyControl* control = nullptr, WriteJournal* journal = nullptr);
+                  const FileCopyTools& tools = {});
 
 // Copies source over the existing file target without ever leaving target
 // damaged: the copy is written beside it under a temporary name and takes
 // target's place only once complete. On failure target is untouched, the
 // partial copy is gone, and the result is the system error code of the step
 // that failed.
-DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, CopyControl* control = nullptr,
-                        WriteJournal* journal = nullptr);
+DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools = {});
 
 // The copy's error when a file of the target's name exists.
 bool IsExistsError(DWORD error);
-
-
-// The function every file copy goes through: CopyFileExW, or what a test put
-// in its place (one that fails after writing part of the file, or waits to
-// be cancelled, or refuses a file as its permissions would). A copy it
-// refuses with ERROR_ACCESS_DENIED is made again with the backup rights
-// (copy/backup_copy.h). Null restores CopyFileExW.
-using CopyFileFunction = BOOL(WINAPI*)(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data,
-                                       LPBOOL cancel, DWORD flags);
-void SetCopyFileFunction(CopyFileFunction copy);

@@ -8,6 +8,7 @@
 #include "copy/copy_host.h"
 #include "copy/copy_progress.h"
 #include "copy/exclusions.h"
+#include "copy/file_ops.h"
 #include "copy/reparse_target.h"
 #include "copy/source_folders.h"
 #include "copy/target_folders.h"
@@ -49,6 +50,9 @@ struct TreeCopyJob {
     // existed, except the top one: a folder that is a link is not entered,
     // and the files that would have gone there are counted as not copied.
     const TargetFolders* target = &FileSystemTargetFolders();
+    // What every file copy goes through, on the copy threads too: the job's
+    // own, never a process-wide setting that the threads would read unlocked.
+    CopyFileFunction copyFile = CopyFileExW;
     std::set<FolderIdentity> enteredFolders;
     // The source drive, filled in by CopyTree when junctions are followed:
     // link targets on it are read through the snapshot.

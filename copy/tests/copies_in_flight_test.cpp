@@ -43,9 +43,7 @@ struct Copies {
         delays.clear();
         failures.clear();
         waitForCancel = false;
-        SetCopyFileFunction(Copy);
     }
-    ~Copies() { SetCopyFileFunction(nullptr); }
 
     static void Note(const std::wstring& line) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -115,6 +113,7 @@ protected:
     CopiesInFlight() {
         job.devicePath = fx.DevicePath();
         job.questions = &noQuestions;
+        job.copyFile = Copies::Copy;
     }
     void Put(const std::wstring& name, const std::string& content) { WriteFileText(fx.Source(name), content); }
     void Copy(bool ignoreErrors = false) { CopyTree(job, TreeFixture::kShownSource, fx.Target(), ignoreErrors); }
@@ -237,7 +236,7 @@ TEST_F(CopiesInFlight, CopiesThatEndWholeAfterACancelAreCounted) {
         if (line.rfind(L"file: ", 0) == 0 && ++files == 4) throw EAbort();
     };
     job.progress = &progress;
-    SetCopyFileFunction(WholeAfterAWhile);
+    job.copyFile = WholeAfterAWhile;
 
     EXPECT_THROW(Copy(), EAbort);
 

@@ -685,9 +685,7 @@ struct CopySeam {
         sawCancel = false;
         denied = std::move(deniedNames);
         refused.clear();
-        SetCopyFileFunction(Copy);
     }
-    ~CopySeam() { SetCopyFileFunction(nullptr); }
 
     static BOOL WINAPI Copy(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data, LPBOOL cancel,
                             DWORD flags) {
@@ -756,6 +754,7 @@ TEST_P(FailedCopyTable, LeavesNoPartAndTheOldTargetAsItWas) {
     std::vector<std::wstring> notes;
     job.note = [&](const std::wstring& line) { notes.push_back(line); };
     CopySeam seam(CopySeam::Mode::DiskFullHalfway);
+    job.copyFile = CopySeam::Copy;
     ScriptedPrompts prompts;
     job.questions = &prompts;
 
@@ -792,6 +791,7 @@ TEST_F(CopyTreeTest, LargeNewFilesAreWrittenUnderATemporaryName) {
     Put(L"large.bin", large);
     Put(L"small.txt", "s");
     CopySeam seam(CopySeam::Mode::Real);
+    job.copyFile = CopySeam::Copy;
 
     Copy();
 
@@ -895,6 +895,7 @@ TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
         if (line == halfCopied) throw EAbort();
     };
     CopySeam seam(CopySeam::Mode::WaitForCancel);
+    job.copyFile = CopySeam::Copy;
     ScriptedPrompts prompts;
     job.questions = &prompts;
 
@@ -984,6 +985,7 @@ TEST_P(DeniedSourceTable, ArrivesWholeThroughTheBackupRead) {
     ASSERT_TRUE(CopyFileExW(fx.Source(L"denied.bin").c_str(), reference.c_str(), nullptr, nullptr, nullptr,
                             COPY_FILE_FAIL_IF_EXISTS));
     CopySeam seam(CopySeam::Mode::Real, {L"denied.bin"});
+    job.copyFile = CopySeam::Copy;
 
     Copy();
 
@@ -1050,6 +1052,7 @@ TEST_P(DeniedSourceFailureTable, LeavesNothingAndReportsTheError) {
     ScriptedPrompts prompts({Answer::Ignore});
     job.questions = &prompts;
     CopySeam seam(CopySeam::Mode::Real, {L"denied.bin"});
+    job.copyFile = CopySeam::Copy;
 
     Copy();
     lock.Reset();
@@ -1226,6 +1229,7 @@ TEST_P(FullDisk, AFailedCopyLeavesNoPartSoTheFilesAfterItFit) {
     std::vector<std::wstring> notes;
     job.note = [&](const std::wstring& line) { notes.push_back(line); };
     CopySeam seam(CopySeam::Mode::Real);
+    job.copyFile = CopySeam::Copy;
     if (denied) CopySeam::denied = {L"a.bin", L"b.bin", L"c.bin"};
 
     CopyTree(job, TreeFixture::kShownSource, target, /*ignoreErrors=*/true);
@@ -1293,6 +1297,7 @@ TEST_P(UpdateTable, CopiesOnlyWhatIsNewOrChanged) {
     ScriptedPrompts prompts(c.answers);
     job.questions = &prompts;
     CopySeam seam(CopySeam::Mode::Real);
+    job.copyFile = CopySeam::Copy;
 
     Copy();
 
@@ -1337,6 +1342,7 @@ TEST_F(CopyTreeTest, SecondRunCopiesOnlyTheChangedFiles) {
     RecordingProgress progress;
     job.progress = &progress;
     CopySeam seam(CopySeam::Mode::Real);
+    job.copyFile = CopySeam::Copy;
     Copy();
 
     EXPECT_EQ(job.counters.files, 2);

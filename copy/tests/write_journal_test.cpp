@@ -58,8 +58,8 @@ BOOL WINAPI HalfThenWait(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE, LPV
 
 // Run by the test below as a program of its own, which it kills.
 TEST(KilledRun, DISABLED_ChildCopiesUntilKilled) {
-    SetCopyFileFunction(HalfThenWait);
     TreeCopyJob job;
+    job.copyFile = HalfThenWait;
     job.devicePath = EnvironmentValue(L"VANTOREL_KILL_DEVICE");
     job.temporaryFromBytes = 256 * 1024;
     CopyTree(job, L"Z:\\src", EnvironmentValue(L"VANTOREL_KILL_TARGET"), false);
