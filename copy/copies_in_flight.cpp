@@ -22,7 +22,7 @@ void HandedOut::RestoreOldAttributes() const {
 }
 
 CopiesInFlight::CopiesInFlight(TreeCopyJob& job, const std::wstring& targetFolder, FailedCopy failed)
-    : job_(job), failed_(std::move(failed)), journal_(targetFolder), threads_(job.copyThreads),
+    : job_(job), failed_(std::move(failed)), journal_(targetFolder), threads_(job.options.copyThreads),
       most_(threads_.Count() == 1 ? 1 : kOutPerThread * static_cast<size_t>(threads_.Count())) {}
 
 void CopiesInFlight::MakeRoom() {
@@ -35,9 +35,9 @@ void CopiesInFlight::MakeRoom() {
 
 void CopiesInFlight::Hand(HandedOut copy) {
     copy.copy = std::make_shared<CopyThreads::Copy>();
-    const bool viaTemporary = copy.size >= job_.temporaryFromBytes;
+    const bool viaTemporary = copy.size >= job_.options.temporaryFromBytes;
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
-                       viaTemporary, copyFile = job_.copyFile, journal = &journal_](CopyControl* control) {
+                       viaTemporary, copyFile = job_.collaborators.copyFile, journal = &journal_](CopyControl* control) {
         const FileCopyTools tools{copyFile, control, journal};
         return replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
     };
@@ -46,7 +46,7 @@ void CopiesInFlight::Hand(HandedOut copy) {
     // One at a time, a small file is copied right here: handing it to a
     // thread and waiting for its end costs more than its copy. A large
     // one goes to the thread, so that the window answers meanwhile.
-    if (most_ == 1 && copy.size < job_.showProgressFromBytes) {
+    if (most_ == 1 && copy.size < job_.options.showProgressFromBytes) {
         copy.copy->Run();
         return;
     }
@@ -106,8 +106,8 @@ void CopiesInFlight::TakeBack(HandedOut& copy) {
 }
 
 void CopiesInFlight::Count(const HandedOut& copy) {
-    ++job_.counters.files;
-    job_.counters.bytes += copy.size;
+    ++job_.outcome.counters.files;
+    job_.outcome.counters.bytes += copy.size;
 }
 
 // Waits up to a screen frame for a copy to end; meanwhile the window
@@ -116,8 +116,8 @@ void CopiesInFlight::WaitAFrame() {
     threads_.WaitForAnEnd(kScreenFrameMilliseconds);
     if (out_.empty() || out_.front().copy->ended.load(std::memory_order_acquire)) return;
     const HandedOut& oldest = out_.front();
-    if (oldest.size >= job_.showProgressFromBytes) {
-        CopyCounters sofar = job_.counters;
+    if (oldest.size >= job_.options.showProgressFromBytes) {
+        CopyCounters sofar = job_.outcome.counters;
         sofar.bytes += oldest.copy->control.Transferred();
         Tell(job_, [&](CopyProgress& progress) { progress.FileCopying(sofar, oldest.folder->source, oldest.name); });
     } else {

@@ -10,6 +10,7 @@
 #include "common/progress_text.h"
 #include "common/text.h"
 #include "copy/copy_threads.h"
+#include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "copy/job_log.h"
 #include "copy/system_list.h"
@@ -99,13 +100,13 @@ std::wstring CopyReportText(const CopyCounters& counters) {
            FormatByteSize(5, static_cast<double>(counters.bytes)) + L".";
 }
 
-std::wstring ExcludedText(const TreeCopyJob& job) {
-    if (job.filesExcluded == 0) return {};
-    return L"Excluded: " + std::to_wstring(job.filesExcluded) + (job.filesExcluded == 1 ? L" file." : L" files.");
+std::wstring ExcludedText(const CopyOutcome& outcome) {
+    if (outcome.filesExcluded == 0) return {};
+    return L"Excluded: " + std::to_wstring(outcome.filesExcluded) + (outcome.filesExcluded == 1 ? L" file." : L" files.");
 }
 
-std::wstring NotCopiedText(const TreeCopyJob& job) {
-    const int64_t failed = job.filesFailed, clashes = job.nameClashes, kept = job.filesKept;
+std::wstring NotCopiedText(const CopyOutcome& outcome) {
+    const int64_t failed = outcome.filesFailed, clashes = outcome.nameClashes, kept = outcome.filesKept;
     if (failed == 0 && clashes == 0 && kept == 0) return {};
     std::wstring text;
     auto add = [&](int64_t count, const wchar_t* one, const wchar_t* many) {
@@ -116,10 +117,10 @@ std::wstring NotCopiedText(const TreeCopyJob& job) {
     add(clashes, L" name clash", L" name clashes");
     add(kept, L" existing file kept", L" existing files kept");
     text += L".";
-    for (const std::wstring& name : job.clashNames)
+    for (const std::wstring& name : outcome.clashNames)
         text += L"\rName clash, not copied: " + name;
-    if (clashes > static_cast<int64_t>(job.clashNames.size()))
-        text += L"\r... and " + std::to_wstring(clashes - static_cast<int64_t>(job.clashNames.size())) + L" more";
+    if (clashes > static_cast<int64_t>(outcome.clashNames.size()))
+        text += L"\r... and " + std::to_wstring(clashes - static_cast<int64_t>(outcome.clashNames.size())) + L" more";
     return text;
 }
 
@@ -169,18 +170,13 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
 
     TreeCopyJob job;
     job.devicePath = shadow.DevicePath();
-    job.mask = inputs.mask;
-    job.parseJunctions = inputs.parseJunctions;
-    job.subfolders = inputs.subfolders;
-    job.update = inputs.update;
-    job.overwriteAnswer = inputs.overwrite ? Answer::YesToAll : Answer::Ok;
-    job.readOnlyAnswer = inputs.overwriteReadOnly ? Answer::YesToAll : Answer::Ok;
-    job.progress = &progress;
-    job.questions = &host;
-    if (inputs.log) job.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
+    job.options = inputs.options;
+    job.collaborators.progress = &progress;
+    job.collaborators.questions = &host;
+    if (inputs.log) job.collaborators.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
     const std::wstring target = LongPathTarget(inputs.targetFolder);
-    job.copyThreads = CopyThreadsFor(target, inputs.copyThreads);
-    Log(inputs, L"Copies at a time: " + std::to_wstring(job.copyThreads));
+    job.options.copyThreads = CopyThreadsFor(target, inputs.options.copyThreads);
+    Log(inputs, L"Copies at a time: " + std::to_wstring(job.options.copyThreads));
     job.targetRoot = target;
     job.shownTargetRoot = inputs.targetFolder;
     Exclusions exclusions;
@@ -211,7 +207,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
             ReportError(inputs, host, cannot);
         } else {
             copied = true;
-            CopyTree(job, source, target, inputs.ignoreErrors);
+            CopyTree(job, source, target);
         }
     } catch (const EAbort&) {
         cancelled = true;
@@ -224,14 +220,14 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     // must not outlive the job.
     progress.ClosingStep(L"Releasing shadow");
     const bool released = shadow.Release();
-    const std::wstring report = CopyReportText(job.counters);
-    const std::wstring excluded = ExcludedText(job);  // on a line of its own after the report
-    const std::wstring notCopied = NotCopiedText(job);
+    const std::wstring report = CopyReportText(job.outcome.counters);
+    const std::wstring excluded = ExcludedText(job.outcome);  // on a line of its own after the report
+    const std::wstring notCopied = NotCopiedText(job.outcome);
     // Lines beside the report, each on its own: what was left out, what was
     // found unchanged, then what was not copied.
     std::vector<std::wstring> beside;
     if (!excluded.empty()) beside.push_back(excluded);
-    if (job.update) beside.push_back(L"Unchanged: " + std::to_wstring(job.filesUnchanged) + L" files.");
+    if (job.options.update) beside.push_back(L"Unchanged: " + std::to_wstring(job.outcome.filesUnchanged) + L" files.");
     if (!notCopied.empty()) beside.push_back(notCopied);
     std::wstring boxText = report, logText = report;
     for (const std::wstring& line : beside) {
@@ -247,17 +243,12 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     }
     Log(inputs, logText);
 
-    result->counters = job.counters;
-    result->filesFailed = job.filesFailed;
-    result->filesKept = job.filesKept;
-    result->nameClashes = job.nameClashes;
-    result->filesUnchanged = job.filesUnchanged;
-    result->filesExcluded = job.filesExcluded;
+    *result = job.outcome;
     if (!released) result->exit = JobExit::kNotReleased;
     else if (cancelled) result->exit = JobExit::kCancelled;
     else if (!copied) result->exit = JobExit::kNothingCopied;
-    else if (failure) result->exit = job.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
-    else if (job.filesFailed > 0 || job.nameClashes > 0) result->exit = JobExit::kSomeNotCopied;
+    else if (failure) result->exit = job.outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
+    else if (job.outcome.filesFailed > 0 || job.outcome.nameClashes > 0) result->exit = JobExit::kSomeNotCopied;
 
     host.ShowReport(boxText, !released || !notCopied.empty());
     progress.ClosingStep(report);

@@ -55,9 +55,9 @@ void TakeBackFailure(TreeCopyJob& job, CopiesInFlight& copies, HandedOut& copy) 
         // All lasts for the rest of this folder and the folders below it.
         if (AskAfterCopyError(job, question) == Answer::All) folder.ignoreErrors = true;
     }
-    ++job.filesFailed;
-    if (job.note)
-        job.note(L"Not copied: " + folder.source + copy.name + L" => " + ShownPath(job, folder.target) + copy.name +
+    ++job.outcome.filesFailed;
+    if (job.collaborators.note)
+        job.collaborators.note(L"Not copied: " + folder.source + copy.name + L" => " + ShownPath(job, folder.target) + copy.name +
                  L": error code " + ErrorCodeText(error));
 }
 
@@ -95,10 +95,10 @@ public:
         // Folders are entered whatever their names: when the mask would leave
         // some out, the files are chosen by a listing with the mask and the
         // folders come from a listing of every entry.
-        const bool filesByName = !MaskTakesEverything(job_.mask) && job_.subfolders;
+        const bool filesByName = !MaskTakesEverything(job_.options.mask) && job_.options.subfolders;
         std::unordered_set<std::wstring> matching;
-        if (filesByName) matching = FilesMatching(*job_.source, snapshot_ + job_.mask);
-        auto listing = job_.source->List(snapshot_ + (filesByName ? L"*" : job_.mask));
+        if (filesByName) matching = FilesMatching(*job_.collaborators.source, snapshot_ + job_.options.mask);
+        auto listing = job_.collaborators.source->List(snapshot_ + (filesByName ? L"*" : job_.options.mask));
         if (listing) {
             ListingEntry entry;
             while (listing->Next(entry)) {
@@ -114,14 +114,14 @@ public:
 
 private:
     void EnterFolder(const ListingEntry& entry) {
-        if (!job_.subfolders || IsDotEntry(entry.name)) return;
+        if (!job_.options.subfolders || IsDotEntry(entry.name)) return;
         const bool reparsePoint = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        if (reparsePoint && !job_.parseJunctions) return;
+        if (reparsePoint && !job_.options.parseJunctions) return;
         const SnapshotPlace next =
             reparsePoint ? Follow(entry.name) : SnapshotPlace{snapshot_ + entry.name, ChildPath(belowRoot_, entry.name)};
         if (HoldsEarlierOutput(next)) return;
         if (LeftOut(entry, next.folder)) return;
-        if (job_.parseJunctions && !FirstVisit(next.folder)) return;
+        if (job_.options.parseJunctions && !FirstVisit(next.folder)) return;
         // A link's own entry says little of the folder it leads to.
         const FolderLook look = reparsePoint ? LookOfFolder(next.folder) : LookOf(entry);
         CopyFolderTree(job_, copies_, state_, source_ + entry.name, next, target_ + entry.name, false, look, refusal_);
@@ -134,14 +134,14 @@ private:
         if (!rule) return false;
         std::wstring line;
         if (IsFolder(entry)) {
-            const LeftOutCount count = CountFilesBelow(*job_.source, snapshotFolder, job_.mask);
-            job_.filesExcluded += count.files;
+            const LeftOutCount count = CountFilesBelow(*job_.collaborators.source, snapshotFolder, job_.options.mask);
+            job_.outcome.filesExcluded += count.files;
             line = LeftOutFolderText(source_ + entry.name, count);
         } else {
-            ++job_.filesExcluded;
+            ++job_.outcome.filesExcluded;
             line = L"Excluded: " + source_ + entry.name;
         }
-        if (job_.note) job_.note(line + L" (" + rule->origin + L")");
+        if (job_.collaborators.note) job_.collaborators.note(line + L" (" + rule->origin + L")");
         return true;
     }
 
@@ -151,7 +151,7 @@ private:
     // volumes are read live.
     SnapshotPlace Follow(const std::wstring& name) const {
         const std::wstring link = snapshot_ + name;
-        const ReparseTarget target = ReadReparseTarget(job_.source->ReparseData(link), job_.sourceVolume);
+        const ReparseTarget target = ReadReparseTarget(job_.collaborators.source->ReparseData(link), job_.sourceVolume);
         switch (target.kind) {
             case ReparseTarget::Kind::kSourceVolume: return {job_.devicePath + target.path, target.path};
             case ReparseTarget::Kind::kRelative:
@@ -172,7 +172,7 @@ private:
     // Junctions can lead back to a folder already copied; with them followed,
     // a folder is entered once per job.
     bool FirstVisit(const std::wstring& folder) {
-        auto identity = job_.source->Identify(folder);
+        auto identity = job_.collaborators.source->Identify(folder);
         return !identity || job_.enteredFolders.insert(*identity).second;
     }
 
@@ -180,9 +180,9 @@ private:
     // hands its copy out.
     void CopyEntry(const ListingEntry& entry) {
         if (!refusal_.empty()) {
-            ++job_.filesFailed;
-            if (job_.note)
-                job_.note(L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
+            ++job_.outcome.filesFailed;
+            if (job_.collaborators.note)
+                job_.collaborators.note(L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
                           L": " + refusal_);
             return;
         }
@@ -199,15 +199,15 @@ private:
         // file-system call per file. A name the check could not see makes the
         // copy fail instead, since no copy replaces a file it did not expect.
         // In update mode the target folder's one listing tells what is there.
-        const TargetFile* old = job_.update && !targetIsNew_ ? targetListing_.Find(folded) : nullptr;
+        const TargetFile* old = job_.options.update && !targetIsNew_ ? targetListing_.Find(folded) : nullptr;
         const DWORD attributes = old                           ? old->attributes
-                                 : targetIsNew_ || job_.update ? INVALID_FILE_ATTRIBUTES
+                                 : targetIsNew_ || job_.options.update ? INVALID_FILE_ATTRIBUTES
                                                                : GetFileAttributesW(targetFile.c_str());
         const bool exists = IsFileAttributes(attributes);
         if (exists && old && IsUnchanged(entry, *old)) {
             ownNames_.insert(folded);
-            ++job_.filesUnchanged;
-            Tell(job_, [&](CopyProgress& progress) { progress.FileUnchanged(job_.counters, source_, entry.name); });
+            ++job_.outcome.filesUnchanged;
+            Tell(job_, [&](CopyProgress& progress) { progress.FileUnchanged(job_.outcome.counters, source_, entry.name); });
             return;
         }
         if (exists) {
@@ -217,7 +217,7 @@ private:
         copies_.MakeRoom();
         ownNames_.insert(folded);
         Tell(job_, [&](CopyProgress& progress) {
-            progress.FileStarting(job_.counters, source_, entry.name, entry.size);
+            progress.FileStarting(job_.outcome.counters, source_, entry.name, entry.size);
         });
         HandedOut copy;
         copy.folder = state_;
@@ -230,10 +230,10 @@ private:
     }
 
     void Clash(const std::wstring& name) {
-        ++job_.nameClashes;
-        if (job_.clashNames.size() < kClashesNamed) job_.clashNames.push_back(source_ + name);
-        if (job_.note)
-            job_.note(L"Name clash: " + source_ + name + L" => " + ShownPath(job_, target_) + name +
+        ++job_.outcome.nameClashes;
+        if (job_.outcome.clashNames.size() < kClashesNamed) job_.outcome.clashNames.push_back(source_ + name);
+        if (job_.collaborators.note)
+            job_.collaborators.note(L"Name clash: " + source_ + name + L" => " + ShownPath(job_, target_) + name +
                       L": a file of that name was copied before in this run");
     }
 
@@ -256,7 +256,7 @@ private:
 // would lead the writes wherever it points. A folder that is not there at
 // all leads nowhere, and the copies into it fail by themselves.
 std::wstring RefusalToEnter(const TreeCopyJob& job, const std::wstring& folder) {
-    const TargetFolderState state = job.target->Inspect(folder);
+    const TargetFolderState state = job.collaborators.target->Inspect(folder);
     if (state.opened)
         return state.reparsePoint ? L"the target folder " + ShownPath(job, folder) +
                                         L" is a link (junction or symbolic link), which the copy does not enter"
@@ -277,7 +277,7 @@ void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_
         // except the top one, which the user named.
         targetIsNew = CreateFolderChain(targetFolder);
         if (!targetIsNew && !top) refusal = RefusalToEnter(job, targetFolder);
-        if (!top && refusal.empty()) ++job.counters.dirs;
+        if (!top && refusal.empty()) ++job.outcome.counters.dirs;
     }
     auto state = std::make_shared<FolderState>();
     state->parent = parent;
@@ -303,33 +303,34 @@ std::wstring SourceBelowRoot(const TreeCopyJob& job, const std::wstring& sourceF
 
 }  // namespace
 
-void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
-              bool ignoreErrors) {
+void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder) {
+    if (job.options.overwrite) job.overwriteAnswer = Answer::YesToAll;
+    if (job.options.overwriteReadOnly) job.readOnlyAnswer = Answer::YesToAll;
     // A path means for the copy what it means to every other program, also
     // for a 32-bit program on 64-bit Windows (C:\Windows\System32 is the
     // real folder, as a target and as a source read through the snapshot).
     Wow64RedirectionOff realSystemFolder;
     const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};
-    if (job.parseJunctions) {
+    if (job.options.parseJunctions) {
         job.sourceVolume = {};
         if (HasDriveLetter(sourceFolder)) {
             job.sourceVolume.letter = sourceFolder[0];
-            job.sourceVolume.guidName = job.source->VolumeName(sourceFolder.substr(0, 2) + L"\\");
+            job.sourceVolume.guidName = job.collaborators.source->VolumeName(sourceFolder.substr(0, 2) + L"\\");
         }
-        auto identity = job.source->Identify(top.folder);
+        auto identity = job.collaborators.source->Identify(top.folder);
         if (identity) job.enteredFolders.insert(*identity);
     }
     // What a run into the same target that was killed left half written goes
     // first: no file of it may pass for a whole one.
     RemoveWhatKilledJobsLeft(targetFolder, [&job](const std::wstring& path) {
-        if (job.note) job.note(L"Removed what a run that was killed left half written: " + ShownPath(job, path));
+        if (job.collaborators.note) job.collaborators.note(L"Removed what a run that was killed left half written: " + ShownPath(job, path));
     });
     {
         CopiesInFlight copies(job, targetFolder, [&job](CopiesInFlight& inFlight, HandedOut& copy) {
             TakeBackFailure(job, inFlight, copy);
         });
         auto everything = std::make_shared<FolderState>();
-        everything->ignoreErrors = ignoreErrors;
+        everything->ignoreErrors = job.options.ignoreErrors;
         try {
             // The top folder takes its look once the journal is gone from it.
             CopyFolderTree(job, copies, everything, sourceFolder, top, targetFolder, true, FolderLook{});

@@ -10,8 +10,8 @@ bool IsYes(Answer answer) { return answer == Answer::Yes || answer == Answer::Ye
 Answer Ask(TreeCopyJob& job, Answer (CopyQuestions::*question)(const std::wstring&), const std::wstring& text) {
     static SafeAnswers nobody;
     Wow64RedirectionOn systemView;
-    if (job.progress) job.progress->CatchUp();  // the status line shows where the job is
-    return ((job.questions ? *job.questions : nobody).*question)(text);
+    if (job.collaborators.progress) job.collaborators.progress->CatchUp();  // the status line shows where the job is
+    return ((job.collaborators.questions ? *job.collaborators.questions : nobody).*question)(text);
 }
 
 // Remembers an overwrite question's answer for the job.
@@ -22,8 +22,8 @@ Answer Remember(Answer answer, OverwriteState& remembered) {
 }
 
 void Kept(TreeCopyJob& job, const std::wstring& targetFolder, const std::wstring& name, const wchar_t* why) {
-    ++job.filesKept;
-    if (job.note) job.note(L"Kept: " + ShownPath(job, targetFolder) + name + L" (" + why + L")");
+    ++job.outcome.filesKept;
+    if (job.collaborators.note) job.collaborators.note(L"Kept: " + ShownPath(job, targetFolder) + name + L" (" + why + L")");
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path) {
 
 bool MayReplace(TreeCopyJob& job, const std::wstring& targetFolder, const std::wstring& name, DWORD attributes) {
     const std::wstring shown = ShownPath(job, targetFolder) + name;
-    if (!job.update && job.overwriteAnswer != Answer::YesToAll) {
+    if (!job.options.update && job.overwriteAnswer != Answer::YesToAll) {
         const Answer answer =
             job.overwriteAnswer == Answer::NoToAll
                 ? Answer::NoToAll

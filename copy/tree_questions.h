@@ -17,9 +17,9 @@ std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path);
 // and may load DLLs, so every call out to it runs with redirection on.
 template <typename Call>
 void Tell(TreeCopyJob& job, Call&& call) {
-    if (!job.progress) return;
+    if (!job.collaborators.progress) return;
     Wow64RedirectionOn systemView;
-    call(*job.progress);
+    call(*job.collaborators.progress);
 }
 
 // Asks what the answers so far leave open about an existing target file

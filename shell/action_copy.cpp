@@ -97,15 +97,15 @@ void TForm1::Action_CopyExecute() {
 
     CopyJobInputs inputs;
     inputs.sourceFolder = TntEdit_FromDir.Text();
-    inputs.mask = TntEdit_FromMask.Text();
+    inputs.options.mask = TntEdit_FromMask.Text();
     inputs.targetFolder = TntEdit_ToDir.Text();
-    inputs.parseJunctions = CB_ParseJunctions.Checked();
-    inputs.overwrite = CB_Overwrite.Checked();
-    inputs.overwriteReadOnly = CB_OverwriteRO.Checked();
-    inputs.ignoreErrors = CB_IgnoreErrors.Checked();
-    inputs.subfolders = CB_CopySubs.Checked();
-    inputs.update = CB_Update.Checked();
-    inputs.copyThreads = BatchMode ? copyThreads_ : 0;
+    inputs.options.parseJunctions = CB_ParseJunctions.Checked();
+    inputs.options.overwrite = CB_Overwrite.Checked();
+    inputs.options.overwriteReadOnly = CB_OverwriteRO.Checked();
+    inputs.options.ignoreErrors = CB_IgnoreErrors.Checked();
+    inputs.options.subfolders = CB_CopySubs.Checked();
+    inputs.options.update = CB_Update.Checked();
+    inputs.options.copyThreads = BatchMode ? copyThreads_ : 0;
     inputs.log = BatchMode ? batchLog_.get() : nullptr;
     if (BatchMode) {
         inputs.leaveOutSystemList = batchLeaveOut_.systemList;
