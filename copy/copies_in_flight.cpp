@@ -18,7 +18,7 @@ bool FolderState::IgnoresErrors() const {
 
 void HandedOut::RestoreOldAttributes() const {
     if (replace && (oldAttributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesW((folder->target + name).c_str(), oldAttributes);
+        SetPathAttributes(folder->target + name, oldAttributes);
 }
 
 CopiesInFlight::CopiesInFlight(TreeCopyJob& job, const std::wstring& targetFolder, FailedCopy failed)

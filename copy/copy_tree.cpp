@@ -12,7 +12,6 @@
 #include "copy/target_listing.h"
 #include "copy/target_location.h"
 #include "copy/tree_questions.h"
-#include "win32/fs_redirection.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ const Exclusions& ExclusionsOf(const TreeCopyJob& job) {
 // A new file's name was taken meanwhile, by someone else (this run's own
 // names clash before they are handed out): it is an existing file now.
 bool RetryOverExisting(TreeCopyJob& job, CopiesInFlight& copies, HandedOut& copy) {
-    const DWORD attributes = GetFileAttributesW((copy.folder->target + copy.name).c_str());
+    const DWORD attributes = PathAttributes(copy.folder->target + copy.name);
     if (!IsFileAttributes(attributes)) return false;
     if (MayReplace(job, copy.folder->target, copy.name, attributes)) {
         copy.replace = true;
@@ -202,7 +201,7 @@ private:
         const TargetFile* old = job_.options.update && !targetIsNew_ ? targetListing_.Find(folded) : nullptr;
         const DWORD attributes = old                           ? old->attributes
                                  : targetIsNew_ || job_.options.update ? INVALID_FILE_ATTRIBUTES
-                                                               : GetFileAttributesW(targetFile.c_str());
+                                                               : PathAttributes(targetFile);
         const bool exists = IsFileAttributes(attributes);
         if (exists && old && IsUnchanged(entry, *old)) {
             ownNames_.insert(folded);
@@ -306,10 +305,6 @@ std::wstring SourceBelowRoot(const TreeCopyJob& job, const std::wstring& sourceF
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder) {
     if (job.options.overwrite) job.overwriteAnswer = Answer::YesToAll;
     if (job.options.overwriteReadOnly) job.readOnlyAnswer = Answer::YesToAll;
-    // A path means for the copy what it means to every other program, also
-    // for a 32-bit program on 64-bit Windows (C:\Windows\System32 is the
-    // real folder, as a target and as a source read through the snapshot).
-    Wow64RedirectionOff realSystemFolder;
     const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};
     if (job.options.parseJunctions) {
         job.sourceVolume = {};

@@ -3,6 +3,7 @@
 #include "common/path.h"
 #include "common/text.h"
 #include "copy/backup_copy.h"
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
@@ -106,16 +107,28 @@ DWORD CopyAndRename(const std::wstring& source, const std::wstring& target, DWOR
 }  // namespace
 
 bool CreateFolderChain(const std::wstring& folder) {
+    Wow64RedirectionOff realSystemFolder;
     std::wstring path = folder;
     while (path.size() > 1 && path.back() == L'\\') path.pop_back();
     // A long path has at most some 16,000 levels; the limit only guards odd input.
     return CreateFolderChainOf(path, 20000);
 }
 
+DWORD PathAttributes(const std::wstring& path) {
+    Wow64RedirectionOff realSystemFolder;
+    return GetFileAttributesW(path.c_str());
+}
+
+void SetPathAttributes(const std::wstring& path, DWORD attributes) {
+    Wow64RedirectionOff realSystemFolder;
+    SetFileAttributesW(path.c_str(), attributes);
+}
+
 bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary,
                   const FileCopyTools& tools) {
+    Wow64RedirectionOff realSystemFolder;
     if (!viaTemporary) {
         Begin(tools.journal, target);
         const DWORD error = CopyOnce(source, target, tools);
@@ -130,5 +143,6 @@ DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool v
 }
 
 DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
+    Wow64RedirectionOff realSystemFolder;
     return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
 }

@@ -12,6 +12,17 @@
 // could not be made is not reported: copies into it fail on their own.
 bool CreateFolderChain(const std::wstring& folder);
 
+// A 32-bit program on 64-bit Windows sees SysWOW64 where it names
+// C:\Windows\System32. Every call here that names a path turns that off
+// for its own length, and only then, so that a path means what it means to
+// every other program while the thread's other code (the window's, which
+// may load DLLs) sees the system as it is.
+
+// A file's attributes (INVALID_FILE_ATTRIBUTES when it cannot be asked), and
+// setting them, by path.
+DWORD PathAttributes(const std::wstring& path);
+void SetPathAttributes(const std::wstring& path, DWORD attributes);
+
 // The function every file copy goes through: CopyFileExW, or what a test puts
 // in its place (one that fails after writing part of the file, or waits to
 // be cancelled, or refuses a file as its permissions would). A copy it

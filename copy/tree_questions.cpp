@@ -2,6 +2,7 @@
 
 #include "common/abort.h"
 #include "common/path.h"
+#include "copy/file_ops.h"
 
 namespace {
 
@@ -9,7 +10,6 @@ bool IsYes(Answer answer) { return answer == Answer::Yes || answer == Answer::Ye
 
 Answer Ask(TreeCopyJob& job, Answer (CopyQuestions::*question)(const std::wstring&), const std::wstring& text) {
     static SafeAnswers nobody;
-    Wow64RedirectionOn systemView;
     if (job.collaborators.progress) job.collaborators.progress->CatchUp();  // the status line shows where the job is
     return ((job.collaborators.questions ? *job.collaborators.questions : nobody).*question)(text);
 }
@@ -61,7 +61,7 @@ bool MayReplace(TreeCopyJob& job, const std::wstring& targetFolder, const std::w
             Kept(job, targetFolder, name, L"it is read-only");
             return false;
         }
-        SetFileAttributesW((targetFolder + name).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        SetPathAttributes(targetFolder + name, attributes & ~FILE_ATTRIBUTE_READONLY);
     }
     return true;
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "copy/tree_copy_job.h"
-#include "win32/fs_redirection.h"
 
 // How the tree copy reaches the person: what it shows and what it asks,
 // always on the walking thread, in the order of the walk.
@@ -13,13 +12,10 @@
 // long-path prefix.
 std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path);
 
-// The copy keeps WoW64 redirection off on its thread; its host paints, asks
-// and may load DLLs, so every call out to it runs with redirection on.
+// Tells the progress listener, where there is one.
 template <typename Call>
 void Tell(TreeCopyJob& job, Call&& call) {
-    if (!job.collaborators.progress) return;
-    Wow64RedirectionOn systemView;
-    call(*job.collaborators.progress);
+    if (job.collaborators.progress) call(*job.collaborators.progress);
 }
 
 // Asks what the answers so far leave open about an existing target file

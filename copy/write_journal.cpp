@@ -9,6 +9,7 @@
 
 #include "common/path.h"
 #include "common/text.h"
+#include "win32/fs_redirection.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ WriteJournal::WriteJournal(std::wstring targetFolder) : folder_(WithTrailingBack
 
 WriteJournal::~WriteJournal() {
     if (!file_) return;
+    Wow64RedirectionOff realSystemFolder;
     file_.Reset();
     SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(path_.c_str());
@@ -217,6 +219,7 @@ void WriteJournal::Note(char mark, const std::wstring& path) {
 
 void RemoveWhatKilledJobsLeft(const std::wstring& targetFolder,
                               const std::function<void(const std::wstring& path)>& removed) {
+    Wow64RedirectionOff realSystemFolder;
     const std::wstring folder = WithTrailingBackslash(targetFolder);
     WIN32_FIND_DATAW data;
     UniqueFindHandle find(FindFirstFileExW((folder + kJournalPrefix + L"*" + kJournalSuffix).c_str(),

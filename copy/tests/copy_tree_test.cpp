@@ -10,7 +10,9 @@
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
+#include "testing/file_tree.h"
 #include "testing/paths.h"
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
@@ -1404,6 +1406,72 @@ TEST_F(CopyTreeTest, FoldersTakeTheirSourceFoldersAttributesAndTimes) {
     EXPECT_EQ(LookAt(fx.Target(L"hidden")).attributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     EXPECT_EQ(LookAt(fx.Target(L"hidden\\old")).lastWrite, longAgo);
     EXPECT_EQ(LastWrite(fx.Target(L"hidden\\b.txt")), LastWrite(fx.Source(L"hidden\\b.txt")));
+}
+
+// A 32-bit program on 64-bit Windows is shown SysWOW64 where it names the
+// system folder. The copy means the real one, on the walking thread (one
+// copy at a time) and on the copy threads alike: new folders and files,
+// temporary names, a read-only file replaced, the update listing; while the
+// progress listener, the window's code, never runs with redirection off.
+TEST(CopyTreeSystemFolder, WritesIntoTheRealSystemFolderAndTellsWithRedirectionAsItIs) {
+    TreeFixture fx;
+    const Tree source = {{L"a.txt", "alpha"}, {L"ro.txt", "read-only"}, {L"sub\\", ""}, {L"sub\\b.txt", "beta"}};
+    for (const auto& [name, content] : source)
+        if (name.back() == L'\\')
+            MakeFolder(fx.Source(name.substr(0, name.size() - 1)));
+        else
+            WriteFileText(fx.Source(name), content);
+    wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring name = L"vt-system-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring target = L"\\\\?\\" + std::wstring(system) + L"\\" + name;
+    const std::wstring redirected = std::wstring(windows) + L"\\SysWOW64\\" + name;
+    for (int copies : {1, 3}) {
+        SCOPED_TRACE(copies);
+        {
+            Wow64RedirectionOff realSystemFolder;
+            RemoveFolderTree(target);
+        }
+        int toldWithRedirectionOff = 0;
+        RecordingProgress progress;
+        progress.onEvent = [&](const std::wstring&) { toldWithRedirectionOff += Wow64RedirectionIsOff(); };
+        progress.onWait = [&] { toldWithRedirectionOff += Wow64RedirectionIsOff(); };
+        auto run = [&](bool update) {
+            TreeCopyJob job;
+            job.devicePath = fx.DevicePath();
+            job.options.copyThreads = copies;
+            job.options.temporaryFromBytes = 1;  // every new file under a temporary name first
+            job.options.overwrite = job.options.overwriteReadOnly = true;
+            job.options.update = update;
+            job.collaborators.progress = &progress;
+            CopyTree(job, TreeFixture::kShownSource, target);
+            return job.outcome;
+        };
+
+        EXPECT_EQ(run(false).counters.files, 3);
+        {
+            Wow64RedirectionOff realSystemFolder;
+            ASSERT_TRUE(SetFileAttributesW((target + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        WriteFileText(fx.Source(L"ro.txt"), "read-only, changed");
+        const CopyOutcome replaced = run(true);
+        const CopyOutcome unchanged = run(true);
+
+        EXPECT_EQ(replaced.counters.files, 1);
+        EXPECT_EQ(replaced.filesUnchanged, 2);
+        EXPECT_EQ(unchanged.counters.files, 0);
+        EXPECT_EQ(unchanged.filesUnchanged, 3);
+        EXPECT_EQ(replaced.filesFailed + unchanged.filesFailed, 0);
+        Tree expected = source;
+        expected[L"ro.txt"] = "read-only, changed";
+        Wow64RedirectionOff realSystemFolder;
+        EXPECT_EQ(TreeFixture::ReadTree(target), expected);
+        EXPECT_EQ(GetFileAttributesW(redirected.c_str()), INVALID_FILE_ATTRIBUTES) << "written into SysWOW64";
+        EXPECT_EQ(toldWithRedirectionOff, 0);
+        RemoveFolderTree(target);
+        WriteFileText(fx.Source(L"ro.txt"), "read-only");
+    }
 }
 
 }  // namespace
