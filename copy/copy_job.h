@@ -1,4 +1,18 @@
 #pragma once
+
+// How the copy engine (everything in copy/) says that something failed:
+// - A call that can fail says so in what it returns, and never throws for
+//   it: the system's error code (DWORD, 0 when it did not fail) where the
+//   system gave one, else a bool. What it makes, and for a person why it
+//   failed, come back through pointer arguments (ParseNamePatterns,
+//   JobLog::Open). A question whose answer may be "none" returns
+//   std::optional (a folder's identity or location): that is no failure.
+// - The one exception is the user's cancel: EAbort (common/abort.h), which
+//   unwinds the job through its closing steps to the window, which expects
+//   it. Whatever else throws (out of memory, a host's own failure, caught on
+//   a copy thread and thrown again on the walking one) ends the job the
+//   same way, after its closing steps; RunCopyJob passes it on.
+
 #include <string>
 #include <vector>
 

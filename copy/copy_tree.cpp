@@ -250,19 +250,21 @@ private:
     const FolderExclusions leftOut_;              // the rules for the entries of this folder
 };
 
-// Why the copy must not write into a target folder that existed before it
-// came there; empty when it may. Someone else may have put it there: a link
-// would lead the writes wherever it points. A folder that is not there at
-// all leads nowhere, and the copies into it fail by themselves.
-std::wstring RefusalToEnter(const TreeCopyJob& job, const std::wstring& folder) {
+// Whether the copy may write into a target folder that existed before it
+// came there; *refusal tells why not. Someone else may have put it there: a
+// link would lead the writes wherever it points. A folder that is not there
+// at all leads nowhere, and the copies into it fail by themselves.
+bool MayEnter(const TreeCopyJob& job, const std::wstring& folder, std::wstring* refusal) {
     const TargetFolderState state = job.collaborators.target->Inspect(folder);
-    if (state.opened)
-        return state.reparsePoint ? L"the target folder " + ShownPath(job, folder) +
-                                        L" is a link (junction or symbolic link), which the copy does not enter"
-                                  : std::wstring();
-    if (state.error == ERROR_FILE_NOT_FOUND || state.error == ERROR_PATH_NOT_FOUND) return {};
-    return L"the target folder " + ShownPath(job, folder) + L" cannot be checked: error code " +
-           ErrorCodeText(state.error);
+    if (state.opened && state.reparsePoint) {
+        *refusal = L"the target folder " + ShownPath(job, folder) +
+                   L" is a link (junction or symbolic link), which the copy does not enter";
+        return false;
+    }
+    if (state.opened || state.error == ERROR_FILE_NOT_FOUND || state.error == ERROR_PATH_NOT_FOUND) return true;
+    *refusal = L"the target folder " + ShownPath(job, folder) + L" cannot be checked: error code " +
+               ErrorCodeText(state.error);
+    return false;
 }
 
 void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_ptr<FolderState>& parent,
@@ -275,7 +277,7 @@ void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_
         // made now is the copy's own; one that was there is checked first,
         // except the top one, which the user named.
         targetIsNew = CreateFolderChain(targetFolder);
-        if (!targetIsNew && !top) refusal = RefusalToEnter(job, targetFolder);
+        if (!targetIsNew && !top) MayEnter(job, targetFolder, &refusal);
         if (!top && refusal.empty()) ++job.outcome.counters.dirs;
     }
     auto state = std::make_shared<FolderState>();

@@ -17,9 +17,10 @@ struct SystemListValue {
     std::vector<std::wstring> entries;  // each string of a REG_MULTI_SZ; the one of a REG_SZ or REG_EXPAND_SZ
 };
 
-// The values of the key that hold text; others are passed over. *error: 0,
-// or why the key could not be read (ERROR_FILE_NOT_FOUND: there is none).
-std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error);
+// The values of the key that hold text, into *values; others are passed
+// over. 0, or why the key could not be read (ERROR_FILE_NOT_FOUND: there is
+// none; another error may come after some values).
+DWORD ReadFilesNotToBackup(std::vector<SystemListValue>* values);
 
 // Adds the system's list for a source on `drive` (L'C'), with the program's
 // environment variables (a scheduled task's %TEMP% is that of its account).

@@ -73,7 +73,7 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
     // taken whole, in the form that also reaches past 260 characters.
     const std::optional<std::wstring> logPath = LogSwitchPath(parameters);
     DWORD logError = ERROR_INVALID_NAME;
-    if (logPath && !logPath->empty()) batchLog_ = JobLog::Open(LongPathTarget(*logPath), &logError);
+    if (logPath && !logPath->empty()) logError = JobLog::Open(LongPathTarget(*logPath), &batchLog_);
     if (logPath && !batchLog_) {
         BatchError(L"Cannot write the log file \"" + *logPath + L"\".\rError code: " + ErrorCodeText(logError));
         return;
@@ -82,13 +82,13 @@ void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const
     // Names to leave out that cannot be used would copy what the user meant to leave out.
     if (const std::optional<std::wstring> excludeText = ExcludeSwitchText(parameters)) {
         std::wstring why;
-        std::optional<std::vector<std::wstring>> names = ParseNamePatterns(*excludeText, &why);
-        if (!names) {
+        std::vector<std::wstring> names;
+        if (!ParseNamePatterns(*excludeText, &names, &why)) {
             BatchError(L"Cannot use /x \"" + *excludeText + L"\": " + why +
                        L"\rGive file or folder names with wildcards, separated by \";\": /x:*.tmp;~$*;node_modules");
             return;
         }
-        batchLeaveOut_.names = std::move(*names);
+        batchLeaveOut_.names = std::move(names);
     }
     if (fields.sourceMissing || fields.targetMissing) {
         BatchError(std::wstring(L"The command line names no ") +

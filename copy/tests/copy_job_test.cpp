@@ -180,8 +180,8 @@ TEST_F(CopyJobTest, CancelAtTheCreatedReportTellsAFailedRelease) {
     edition_.wow64 = true;  // the tool back end, which names its copies by ID
     SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DeleteSnapshots");
     const std::wstring logPath = FreshTempFolder(L"job-log-file") + L"job.log";
-    DWORD error = 0;
-    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    std::unique_ptr<JobLog> log;
+    const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
     inputs.log = log.get();
     host.cancelAtStatus = 2;
@@ -444,8 +444,8 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     const std::wstring logPath = FreshTempFolder(L"job-log-file") + L"job.log";
-    DWORD error = 0;
-    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    std::unique_ptr<JobLog> log;
+    const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
     inputs.options.overwrite = true;  // a.txt is to be replaced, b.txt (read-only) is not
     inputs.log = log.get();
@@ -500,8 +500,8 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
     ASSERT_TRUE(WriteWholeFile(L"T:\\data\\junk.tmp", "junk"));
     ScopedFilesNotToBackup list({{L"Memory Page File", REG_MULTI_SZ, {L"\\Pagefile.sys"}}});
     const std::wstring logPath = FreshTempFolder(L"job-log-left-out") + L"job.log";
-    DWORD error = 0;
-    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    std::unique_ptr<JobLog> log;
+    const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
     inputs.sourceFolder = L"T:\\";
     inputs.leaveOutSystemList = true;

@@ -236,8 +236,8 @@ TEST(FilesNotToBackup, ReadsEveryTextValueOfTheKey) {
         {L"Many", REG_MULTI_SZ, many},
         {L"Empty", REG_MULTI_SZ, {}},
     });
-    DWORD error = 1;
-    const std::vector<SystemListValue> values = ReadFilesNotToBackup(&error);
+    std::vector<SystemListValue> values;
+    const DWORD error = ReadFilesNotToBackup(&values);
     EXPECT_EQ(error, 0u);
     std::map<std::wstring, std::vector<std::wstring>> read;
     for (const SystemListValue& value : values) read[value.name] = value.entries;
@@ -253,9 +253,9 @@ TEST(FilesNotToBackup, ReadsEveryTextValueOfTheKey) {
 
 TEST(FilesNotToBackup, AMissingKeyIsToldApart) {
     ScopedFilesNotToBackup none({}, false);
-    DWORD error = 0;
-    EXPECT_TRUE(ReadFilesNotToBackup(&error).empty());
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    std::vector<SystemListValue> values;
+    EXPECT_EQ(ReadFilesNotToBackup(&values), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(values.empty());
 }
 
 }  // namespace
