@@ -37,7 +37,8 @@ void CopiesInFlight::Hand(HandedOut copy) {
     copy.copy = std::make_shared<CopyThreads::Copy>();
     const bool viaTemporary = copy.size >= job_.options.temporaryFromBytes;
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
-                       viaTemporary, copyFile = job_.collaborators.copyFile, journal = &journal_](CopyControl* control) {
+                       viaTemporary, copyFile = job_.collaborators.copyFile,
+                       journal = &journal_](CopyControl* control) {
         const FileCopyTools tools{copyFile, control, journal};
         return replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
     };

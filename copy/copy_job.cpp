@@ -265,7 +265,8 @@ std::wstring CopyReportText(const CopyCounters& counters) {
 
 std::wstring ExcludedText(const CopyOutcome& outcome) {
     if (outcome.filesExcluded == 0) return {};
-    return L"Excluded: " + std::to_wstring(outcome.filesExcluded) + (outcome.filesExcluded == 1 ? L" file." : L" files.");
+    const int64_t files = outcome.filesExcluded;
+    return L"Excluded: " + std::to_wstring(files) + (files == 1 ? L" file." : L" files.");
 }
 
 std::wstring NotCopiedText(const CopyOutcome& outcome) {

@@ -9,8 +9,8 @@
 #include "copy/file_ops.h"
 #include "copy/folder_look.h"
 #include "copy/left_out_count.h"
+#include "copy/snapshot_place.h"
 #include "copy/target_listing.h"
-#include "copy/target_location.h"
 #include "copy/tree_questions.h"
 
 namespace {
@@ -55,17 +55,9 @@ void TakeBackFailure(TreeCopyJob& job, CopiesInFlight& copies, HandedOut& copy) 
         if (AskAfterCopyError(job, question) == Answer::All) folder.ignoreErrors = true;
     }
     ++job.outcome.filesFailed;
-    if (job.collaborators.note)
-        job.collaborators.note(L"Not copied: " + folder.source + copy.name + L" => " + ShownPath(job, folder.target) + copy.name +
-                 L": error code " + ErrorCodeText(error));
+    Note(job, L"Not copied: " + folder.source + copy.name + L" => " + ShownPath(job, folder.target) + copy.name +
+                  L": error code " + ErrorCodeText(error));
 }
-
-// A folder of the snapshot the descent reads: its path, and its path below
-// the volume root (empty when unknown, as for a folder on another volume).
-struct SnapshotPlace {
-    std::wstring folder;
-    std::wstring belowRoot;
-};
 
 void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_ptr<FolderState>& parent,
                     const std::wstring& sourceFolder, const SnapshotPlace& snapshot, const std::wstring& targetFolder,
@@ -104,7 +96,7 @@ public:
                 if (IsFolder(entry))
                     EnterFolder(entry);
                 else if (!IsVolumeLabel(entry) &&
-                         (!filesByName || matching.count(entry.name)) && !LeftOut(entry))
+                         (!filesByName || matching.count(entry.name)) && !LeaveOut(job_, leftOut_, source_, entry, {}))
                     CopyEntry(entry);
             }
         }
@@ -116,63 +108,14 @@ private:
         if (!job_.options.subfolders || IsDotEntry(entry.name)) return;
         const bool reparsePoint = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         if (reparsePoint && !job_.options.parseJunctions) return;
-        const SnapshotPlace next =
-            reparsePoint ? Follow(entry.name) : SnapshotPlace{snapshot_ + entry.name, ChildPath(belowRoot_, entry.name)};
-        if (HoldsEarlierOutput(next)) return;
-        if (LeftOut(entry, next.folder)) return;
-        if (job_.options.parseJunctions && !FirstVisit(next.folder)) return;
+        const SnapshotPlace here{snapshot_, belowRoot_};
+        const SnapshotPlace next = reparsePoint ? FollowLink(job_, here, entry.name) : Subfolder(here, entry.name);
+        if (HoldsEarlierOutput(job_, next)) return;
+        if (LeaveOut(job_, leftOut_, source_, entry, next.folder)) return;
+        if (job_.options.parseJunctions && !FirstVisit(job_, next.folder)) return;
         // A link's own entry says little of the folder it leads to.
         const FolderLook look = reparsePoint ? LookOfFolder(next.folder) : LookOf(entry);
         CopyFolderTree(job_, copies_, state_, source_ + entry.name, next, target_ + entry.name, false, look, refusal_);
-    }
-
-    // Leaves out what a rule names: a file counts one, a folder (read at
-    // snapshotFolder) the files below it that the copy would have taken.
-    bool LeftOut(const ListingEntry& entry, const std::wstring& snapshotFolder = {}) {
-        const ExclusionRule* rule = leftOut_.Match(entry.name, IsFolder(entry));
-        if (!rule) return false;
-        std::wstring line;
-        if (IsFolder(entry)) {
-            const LeftOutCount count = CountFilesBelow(*job_.collaborators.source, snapshotFolder, job_.options.mask);
-            job_.outcome.filesExcluded += count.files;
-            line = LeftOutFolderText(source_ + entry.name, count);
-        } else {
-            ++job_.outcome.filesExcluded;
-            line = L"Excluded: " + source_ + entry.name;
-        }
-        if (job_.collaborators.note) job_.collaborators.note(line + L" (" + rule->origin + L")");
-        return true;
-    }
-
-    // Inside a shadow copy the system resolves an absolute link target
-    // against the live volume: one on the snapshotted volume is read through
-    // the snapshot instead. Relative links stay inside by themselves; other
-    // volumes are read live.
-    SnapshotPlace Follow(const std::wstring& name) const {
-        const std::wstring link = snapshot_ + name;
-        const ReparseTarget target = ReadReparseTarget(job_.collaborators.source->ReparseData(link), job_.sourceVolume);
-        switch (target.kind) {
-            case ReparseTarget::Kind::kSourceVolume: return {job_.devicePath + target.path, target.path};
-            case ReparseTarget::Kind::kRelative:
-                return {link, ResolveRelativeTarget(ChildPath(belowRoot_, name), target.path)};
-            case ReparseTarget::Kind::kElsewhere: return {link, L""};
-            case ReparseTarget::Kind::kUnknown: break;
-        }
-        return {link, ChildPath(belowRoot_, name)};
-    }
-
-    // The snapshot's folder at the target's own place holds what earlier
-    // runs copied: entering it would copy that output into itself again.
-    bool HoldsEarlierOutput(const SnapshotPlace& place) const {
-        return !job_.targetBelowRoot.empty() && !place.belowRoot.empty() &&
-               SamePathIgnoringCase(place.belowRoot, job_.targetBelowRoot);
-    }
-
-    // Junctions can lead back to a folder already copied; with them followed,
-    // a folder is entered once per job.
-    bool FirstVisit(const std::wstring& folder) {
-        auto identity = job_.collaborators.source->Identify(folder);
-        return !identity || job_.enteredFolders.insert(*identity).second;
     }
 
     // Decides about one file, asking what the answers so far leave open, and
@@ -180,9 +123,8 @@ private:
     void CopyEntry(const ListingEntry& entry) {
         if (!refusal_.empty()) {
             ++job_.outcome.filesFailed;
-            if (job_.collaborators.note)
-                job_.collaborators.note(L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
-                          L": " + refusal_);
+            Note(job_, L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
+                           L": " + refusal_);
             return;
         }
         // A run never replaces what it is writing or has written here, nor
@@ -199,14 +141,16 @@ private:
         // copy fail instead, since no copy replaces a file it did not expect.
         // In update mode the target folder's one listing tells what is there.
         const TargetFile* old = job_.options.update && !targetIsNew_ ? targetListing_.Find(folded) : nullptr;
-        const DWORD attributes = old                           ? old->attributes
+        const DWORD attributes = old                                   ? old->attributes
                                  : targetIsNew_ || job_.options.update ? INVALID_FILE_ATTRIBUTES
-                                                               : PathAttributes(targetFile);
+                                                                       : PathAttributes(targetFile);
         const bool exists = IsFileAttributes(attributes);
         if (exists && old && IsUnchanged(entry, *old)) {
             ownNames_.insert(folded);
             ++job_.outcome.filesUnchanged;
-            Tell(job_, [&](CopyProgress& progress) { progress.FileUnchanged(job_.outcome.counters, source_, entry.name); });
+            Tell(job_, [&](CopyProgress& progress) {
+                progress.FileUnchanged(job_.outcome.counters, source_, entry.name);
+            });
             return;
         }
         if (exists) {
@@ -231,9 +175,8 @@ private:
     void Clash(const std::wstring& name) {
         ++job_.outcome.nameClashes;
         if (job_.outcome.clashNames.size() < kClashesNamed) job_.outcome.clashNames.push_back(source_ + name);
-        if (job_.collaborators.note)
-            job_.collaborators.note(L"Name clash: " + source_ + name + L" => " + ShownPath(job_, target_) + name +
-                      L": a file of that name was copied before in this run");
+        Note(job_, L"Name clash: " + source_ + name + L" => " + ShownPath(job_, target_) + name +
+                       L": a file of that name was copied before in this run");
     }
 
     CopiesInFlight& copies_;
@@ -320,7 +263,7 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
     // What a run into the same target that was killed left half written goes
     // first: no file of it may pass for a whole one.
     RemoveWhatKilledJobsLeft(targetFolder, [&job](const std::wstring& path) {
-        if (job.collaborators.note) job.collaborators.note(L"Removed what a run that was killed left half written: " + ShownPath(job, path));
+        Note(job, L"Removed what a run that was killed left half written: " + ShownPath(job, path));
     });
     {
         CopiesInFlight copies(job, targetFolder, [&job](CopiesInFlight& inFlight, HandedOut& copy) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/path.h"
+#include "copy/tree_questions.h"
 
 namespace {
 
@@ -40,10 +41,22 @@ LeftOutCount CountFilesBelow(const SourceFolders& source, const std::wstring& fo
     return count;
 }
 
-std::wstring LeftOutFolderText(const std::wstring& folder, const LeftOutCount& count) {
-    std::wstring line = L"Excluded folder: " + WithTrailingBackslash(folder) + L" with " +
-                        CountText(count.files, L" file", L" files");
-    if (count.unreadFolders)
-        line += L", " + CountText(count.unreadFolders, L" folder", L" folders") + L" in it could not be read";
-    return line;
+bool LeaveOut(TreeCopyJob& job, const FolderExclusions& rules, const std::wstring& sourceFolder,
+              const ListingEntry& entry, const std::wstring& snapshotFolder) {
+    const ExclusionRule* rule = rules.Match(entry.name, IsFolder(entry));
+    if (!rule) return false;
+    std::wstring line;
+    if (IsFolder(entry)) {
+        const LeftOutCount count = CountFilesBelow(*job.collaborators.source, snapshotFolder, job.options.mask);
+        job.outcome.filesExcluded += count.files;
+        line = L"Excluded folder: " + sourceFolder + entry.name + L"\\ with " +
+               CountText(count.files, L" file", L" files");
+        if (count.unreadFolders)
+            line += L", " + CountText(count.unreadFolders, L" folder", L" folders") + L" in it could not be read";
+    } else {
+        ++job.outcome.filesExcluded;
+        line = L"Excluded: " + sourceFolder + entry.name;
+    }
+    Note(job, line + L" (" + rule->origin + L")");
+    return true;
 }

@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <string>
 
+#include "copy/exclusions.h"
 #include "copy/source_folders.h"
+#include "copy/tree_copy_job.h"
 
 // How much a folder that the copy leaves out would have given: the files
 // below it that match the mask, in that folder and every folder below it.
@@ -15,6 +17,9 @@ struct LeftOutCount {
 
 LeftOutCount CountFilesBelow(const SourceFolders& source, const std::wstring& folder, const std::wstring& mask);
 
-// The log's line for a folder left out ("Excluded folder: C:\x\ with 3
-// files"), with the folders in it that could not be read; without the rule.
-std::wstring LeftOutFolderText(const std::wstring& folder, const LeftOutCount& count);
+// Whether a rule of the folder leaves the entry out. A file left out counts
+// one, a folder (read at snapshotFolder) the files below it that the copy
+// would have taken; each is noted with its rule. sourceFolder: the entry's
+// folder as the user knows it, with a trailing backslash.
+bool LeaveOut(TreeCopyJob& job, const FolderExclusions& rules, const std::wstring& sourceFolder,
+              const ListingEntry& entry, const std::wstring& snapshotFolder);

@@ -13,7 +13,8 @@ const TargetFile* TargetListing::Find(const std::wstring& foldedName) {
             ListingEntry found;
             while (listing->Next(found))
                 if (!IsFolder(found) && !IsDotEntry(found.name))
-                    files_.emplace(FoldedName(found.name), TargetFile{found.attributes, found.size, found.lastWriteTime});
+                    files_.emplace(FoldedName(found.name),
+                                   TargetFile{found.attributes, found.size, found.lastWriteTime});
         }
     }
     const auto it = files_.find(foldedName);

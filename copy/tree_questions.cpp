@@ -23,7 +23,7 @@ Answer Remember(Answer answer, OverwriteState& remembered) {
 
 void Kept(TreeCopyJob& job, const std::wstring& targetFolder, const std::wstring& name, const wchar_t* why) {
     ++job.outcome.filesKept;
-    if (job.collaborators.note) job.collaborators.note(L"Kept: " + ShownPath(job, targetFolder) + name + L" (" + why + L")");
+    Note(job, L"Kept: " + ShownPath(job, targetFolder) + name + L" (" + why + L")");
 }
 
 }  // namespace

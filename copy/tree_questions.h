@@ -12,6 +12,11 @@
 // long-path prefix.
 std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path);
 
+// Notes a line for the job's log, where it keeps one.
+inline void Note(const TreeCopyJob& job, const std::wstring& line) {
+    if (job.collaborators.note) job.collaborators.note(line);
+}
+
 // Tells the progress listener, where there is one.
 template <typename Call>
 void Tell(TreeCopyJob& job, Call&& call) {
