@@ -320,14 +320,15 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     const int chosen = CopyThreadsFor(target, 0);
     auto treeCopy = [&](CopyProgress* progress, int copies, int64_t temporaryFrom = kTemporaryFromBytes) {
         TreeCopyJob job;
-        job.temporaryFromBytes = temporaryFrom;
-        job.copyThreads = copies;
+        job.options.temporaryFromBytes = temporaryFrom;
+        job.options.copyThreads = copies;
         job.devicePath = device;
         job.overwriteAnswer = Answer::YesToAll;
         job.readOnlyAnswer = Answer::YesToAll;
-        job.progress = progress;
-        CopyTree(job, shown, target, true);
-        return job.counters.files;
+        job.collaborators.progress = progress;
+        job.options.ignoreErrors = true;
+        CopyTree(job, shown, target);
+        return job.outcome.counters.files;
     };
     struct Way {
         const char* name;
@@ -475,11 +476,12 @@ void MeasureAnswers(const std::wstring& source, const std::wstring& target, Stat
     TreeCopyJob job;
     job.devicePath = source.substr(0, 6);
     job.overwriteAnswer = Answer::YesToAll;
-    job.copyThreads = CopyThreadsFor(target, 0);
-    job.progress = &window.Status();
+    job.options.copyThreads = CopyThreadsFor(target, 0);
+    job.collaborators.progress = &window.Status();
     AnswerWatch watch(window.Handle());
     const double start = Now();
-    CopyTree(job, shown, target, true);
+    job.options.ignoreErrors = true;
+    CopyTree(job, shown, target);
     const double took = Now() - start;
     const double longest = watch.Stop();
     std::printf("  %-34s %8.1f ms   (copy %.3f s)\n", "large files, copies in flight", longest * 1000, took);
@@ -541,7 +543,7 @@ void MeasureJournal(const std::wstring& root, int rounds) {
                     WriteJournal journal(target);
                     for (int i = 0; i < files; ++i) {
                         const std::wstring name = L"\\f" + std::to_wstring(i);
-                        CopyNewFile(source + name, target + name, false, nullptr, way == 1 ? &journal : nullptr);
+                        CopyNewFile(source + name, target + name, false, {CopyFileExW, nullptr, way == 1 ? &journal : nullptr});
                     }
                 }
                 best[way] = std::min(best[way], Now() - start);
@@ -568,11 +570,12 @@ UpdateFigures MeasureUpdate(const std::wstring& source, const std::wstring& targ
     const std::wstring device = source.substr(0, 6);
     auto updateRun = [&](TreeCopyJob& job) {
         job.devicePath = device;
-        job.update = true;
-        job.copyThreads = CopyThreadsFor(target, 0);
-        job.progress = &window.Status();
+        job.options.update = true;
+        job.options.copyThreads = CopyThreadsFor(target, 0);
+        job.collaborators.progress = &window.Status();
         window.Status().Restart();
-        CopyTree(job, shown, target, true);
+        job.options.ignoreErrors = true;
+        CopyTree(job, shown, target);
     };
     const double sectionStart = Now();
     RemoveFolderTree(target);
@@ -591,7 +594,7 @@ UpdateFigures MeasureUpdate(const std::wstring& source, const std::wstring& targ
                 TreeCopyJob job;
                 updateRun(job);
                 update.push_back(Now() - start);
-                if (job.counters.files != 0) std::printf("  update run copied %lld files!\n", (long long)job.counters.files);
+                if (job.outcome.counters.files != 0) std::printf("  update run copied %lld files!\n", (long long)job.outcome.counters.files);
             }
         }
     }
@@ -620,8 +623,8 @@ UpdateFigures MeasureUpdate(const std::wstring& source, const std::wstring& targ
     touch(source);
     TreeCopyJob after;
     updateRun(after);
-    figures.copied = after.counters.files;
-    figures.unchanged = after.filesUnchanged;
+    figures.copied = after.outcome.counters.files;
+    figures.unchanged = after.outcome.filesUnchanged;
     RemoveFolderTree(target);
     std::printf("update run over an up-to-date copy (%d rounds, alternating; %.0f s in all)\n", settings.rounds,
                 Now() - sectionStart);

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "copy/file_ops.h"
 #include "win32/handles.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class CopyControl;
+#include "copy/copy_control.h"
 
 // Copies of files whose permissions deny administrators reading them. With
 // the backup privilege on, a file opened with backup semantics can be read

@@ -10,6 +10,7 @@
 #include "common/progress_text.h"
 #include "common/text.h"
 #include "copy/copy_threads.h"
+#include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "copy/job_log.h"
 #include "copy/system_list.h"
@@ -79,6 +80,172 @@ void KeepOutOfTarget(TreeCopyJob& job, const std::wstring& source, const std::ws
     job.targetBelowRoot = to->belowRoot;
 }
 
+// What one run of the job carries from step to step.
+struct JobRun {
+    JobRun(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult& result)
+        : inputs(inputs), host(host), result(result), progress(host.Progress()),
+          source(WithTrailingBackslash(inputs.sourceFolder)), target(LongPathTarget(inputs.targetFolder)) {}
+
+    const CopyJobInputs& inputs;
+    CopyJobHost& host;
+    CopyJobResult& result;
+    CopyProgress& progress;
+    const std::wstring source;  // as the user wrote it, with a trailing backslash
+    const std::wstring target;  // in the form the copy uses
+    HeldSnapshot shadow;
+    Exclusions exclusions;
+    TreeCopyJob job;
+};
+
+// How the tree copy ended.
+struct TreeEnd {
+    bool copied = false;  // the source and the target could be used
+    bool cancelled = false;
+    std::exception_ptr failure;  // what ended it early, a cancel included
+};
+
+// Has the shadow copy of the source drive made. False when the job ends
+// here without one (the person was told why); a cancel or a failure passes
+// on, after a copy left behind is reported.
+bool MakeSnapshot(JobRun& run) {
+    try {
+        // Closing the window ends the wait for a library that does not answer at once.
+        CreateShadow(
+            run.source, [&run](const std::wstring& text) { run.progress.Step(text); }, run.shadow,
+            [&run] { run.progress.Waiting(); });
+    } catch (const EAbort&) {
+        // Cancelled at the report of the copy made, which CreateShadow has
+        // released again, or failed to.
+        run.result.exit = JobExit::kCancelled;
+        if (run.shadow.ReleaseFailed()) ReportLeftBehind(run.inputs, run.host, run.shadow, &run.result);
+        throw;
+    } catch (...) {
+        if (run.shadow.ReleaseFailed()) ReportLeftBehind(run.inputs, run.host, run.shadow, &run.result);
+        throw;
+    }
+    if (run.shadow.DevicePath() == kShadowFailed) {
+        const std::wstring warning = CreationFailureWarning();
+        Log(run.inputs, L"No shadow copy of " + run.source.substr(0, 2) + L" " + warning);
+        run.host.WarnNoSnapshot(warning);
+        run.result.exit = JobExit::kNothingCopied;
+        if (run.shadow.ReleaseFailed()) ReportLeftBehind(run.inputs, run.host, run.shadow, &run.result);
+        return false;
+    }
+    if (run.shadow.DevicePath().empty()) {
+        // No shadow copy without a ready local drive: reading the path as it
+        // stands would copy some other folder of the current drive.
+        ReportError(run.inputs, run.host,
+                    L"Cannot copy from \"" + run.inputs.sourceFolder + L"\".\r"
+                    L"Only folders on local drives that are ready can be copied from a shadow copy.");
+        run.result.exit = JobExit::kNothingCopied;
+        return false;
+    }
+    Log(run.inputs, L"Shadow copy made: " + run.shadow.DevicePath() +
+                        (run.shadow.SnapshotId().empty() ? L"" : L" " + AnsiToWide(run.shadow.SnapshotId())));
+    return true;
+}
+
+// The tree copy's options, whom it works with, and what it leaves out.
+void PrepareTreeCopy(JobRun& run) {
+    TreeCopyJob& job = run.job;
+    const CopyJobInputs& inputs = run.inputs;
+    job.devicePath = run.shadow.DevicePath();
+    job.options = inputs.options;
+    job.collaborators.progress = &run.progress;
+    job.collaborators.questions = &run.host;
+    if (inputs.log) job.collaborators.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
+    job.options.copyThreads = CopyThreadsFor(run.target, inputs.options.copyThreads);
+    Log(inputs, L"Copies at a time: " + std::to_wstring(job.options.copyThreads));
+    job.targetRoot = run.target;
+    job.shownTargetRoot = inputs.targetFolder;
+    if (inputs.leaveOutSystemList)
+        AddFilesNotToBackup(run.exclusions, run.source[0], [&inputs](const std::wstring& line) { Log(inputs, line); });
+    run.exclusions.AddNames(inputs.leaveOutNames);
+    job.exclusions = &run.exclusions;
+}
+
+// Whether the source can be read through the snapshot and the target folder
+// is there or could be made; *why tells the person what stands in the way.
+bool CheckSourceAndTarget(JobRun& run, std::wstring* why) {
+    // The source and the target as the copy sees them: under WoW64 too,
+    // C:\Windows\System32 is the real folder.
+    Wow64RedirectionOff realSystemFolder;
+    if (!IsFolder(SnapshotFolder(run.shadow.DevicePath(), run.source))) {
+        *why = L"Cannot copy from \"" + run.inputs.sourceFolder + L"\": the folder was not found.";
+        return false;
+    }
+    if (!CreateFolderChain(run.target) && !IsFolder(run.target)) {
+        *why = L"Cannot copy to \"" + run.inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(GetLastError());
+        return false;
+    }
+    KeepOutOfTarget(run.job, run.source, run.target);
+    return true;
+}
+
+// Copies the tree, when the source and the target can be used; how it ended
+// is kept, not thrown, so that the closing steps run whatever happened.
+TreeEnd CopyTheTree(JobRun& run) {
+    TreeEnd end;
+    try {
+        std::wstring why;
+        if (!CheckSourceAndTarget(run, &why)) {
+            ReportError(run.inputs, run.host, why);
+        } else {
+            end.copied = true;
+            CopyTree(run.job, run.source, run.target);
+        }
+    } catch (const EAbort&) {
+        end.cancelled = true;
+        end.failure = std::current_exception();
+    } catch (...) {
+        end.failure = std::current_exception();
+    }
+    return end;
+}
+
+bool ReleaseSnapshot(JobRun& run) {
+    run.progress.ClosingStep(L"Releasing shadow");
+    return run.shadow.Release();
+}
+
+JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) {
+    if (!released) return JobExit::kNotReleased;
+    if (end.cancelled) return JobExit::kCancelled;
+    if (!end.copied) return JobExit::kNothingCopied;
+    if (end.failure) return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
+    if (outcome.filesFailed > 0 || outcome.nameClashes > 0) return JobExit::kSomeNotCopied;
+    return JobExit::kCopied;
+}
+
+// The report, in the log and to the person, and last in the status line.
+void Report(JobRun& run, bool released) {
+    const CopyOutcome& outcome = run.job.outcome;
+    const std::wstring report = CopyReportText(outcome.counters);
+    const std::wstring excluded = ExcludedText(outcome);  // on a line of its own after the report
+    const std::wstring notCopied = NotCopiedText(outcome);
+    // Lines beside the report, each on its own: what was left out, what was
+    // found unchanged, then what was not copied.
+    std::vector<std::wstring> beside;
+    if (!excluded.empty()) beside.push_back(excluded);
+    if (run.job.options.update) beside.push_back(L"Unchanged: " + std::to_wstring(outcome.filesUnchanged) + L" files.");
+    if (!notCopied.empty()) beside.push_back(notCopied);
+    std::wstring boxText = report, logText = report;
+    for (const std::wstring& line : beside) {
+        boxText += L"\r" + line;
+        logText += L" " + line;
+    }
+    if (released) {
+        Log(run.inputs, L"Shadow copy released.");
+    } else {
+        const std::wstring problem = ReleaseFailureText(run.shadow, DriveOf(run.inputs));
+        Log(run.inputs, problem);
+        boxText += L"\r\r" + problem;
+    }
+    Log(run.inputs, logText);
+    run.host.ShowReport(boxText, !released || !notCopied.empty());
+    run.progress.ClosingStep(report);
+}
+
 }  // namespace
 
 std::wstring LongPathTarget(const std::wstring& target) {
@@ -99,13 +266,14 @@ std::wstring CopyReportText(const CopyCounters& counters) {
            FormatByteSize(5, static_cast<double>(counters.bytes)) + L".";
 }
 
-std::wstring ExcludedText(const TreeCopyJob& job) {
-    if (job.filesExcluded == 0) return {};
-    return L"Excluded: " + std::to_wstring(job.filesExcluded) + (job.filesExcluded == 1 ? L" file." : L" files.");
+std::wstring ExcludedText(const CopyOutcome& outcome) {
+    if (outcome.filesExcluded == 0) return {};
+    const int64_t files = outcome.filesExcluded;
+    return L"Excluded: " + std::to_wstring(files) + (files == 1 ? L" file." : L" files.");
 }
 
-std::wstring NotCopiedText(const TreeCopyJob& job) {
-    const int64_t failed = job.filesFailed, clashes = job.nameClashes, kept = job.filesKept;
+std::wstring NotCopiedText(const CopyOutcome& outcome) {
+    const int64_t failed = outcome.filesFailed, clashes = outcome.nameClashes, kept = outcome.filesKept;
     if (failed == 0 && clashes == 0 && kept == 0) return {};
     std::wstring text;
     auto add = [&](int64_t count, const wchar_t* one, const wchar_t* many) {
@@ -116,10 +284,10 @@ std::wstring NotCopiedText(const TreeCopyJob& job) {
     add(clashes, L" name clash", L" name clashes");
     add(kept, L" existing file kept", L" existing files kept");
     text += L".";
-    for (const std::wstring& name : job.clashNames)
+    for (const std::wstring& name : outcome.clashNames)
         text += L"\rName clash, not copied: " + name;
-    if (clashes > static_cast<int64_t>(job.clashNames.size()))
-        text += L"\r... and " + std::to_wstring(clashes - static_cast<int64_t>(job.clashNames.size())) + L" more";
+    if (clashes > static_cast<int64_t>(outcome.clashNames.size()))
+        text += L"\r... and " + std::to_wstring(clashes - static_cast<int64_t>(outcome.clashNames.size())) + L" more";
     return text;
 }
 
@@ -131,140 +299,17 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     if (backupRights.Error() != 0)
         Log(inputs, L"The backup privilege could not be turned on: error code " + ErrorCodeText(backupRights.Error()) +
                         L". Files that only backup rights can read will not be copied.");
-    const std::wstring source = WithTrailingBackslash(inputs.sourceFolder);
-    CopyProgress& progress = host.Progress();
-
-    HeldSnapshot shadow;
-    try {
-        // Closing the window ends the wait for a library that does not answer at once.
-        CreateShadow(
-            source, [&progress](const std::wstring& text) { progress.Step(text); }, shadow,
-            [&progress] { progress.Waiting(); });
-    } catch (const EAbort&) {
-        // Cancelled at the report of the copy made, which CreateShadow has
-        // released again, or failed to.
-        result->exit = JobExit::kCancelled;
-        if (shadow.ReleaseFailed()) ReportLeftBehind(inputs, host, shadow, result);
-        throw;
-    } catch (...) {
-        if (shadow.ReleaseFailed()) ReportLeftBehind(inputs, host, shadow, result);
-        throw;
-    }
-    if (shadow.DevicePath() == kShadowFailed) {
-        const std::wstring warning = CreationFailureWarning();
-        Log(inputs, L"No shadow copy of " + source.substr(0, 2) + L" " + warning);
-        host.WarnNoSnapshot(warning);
-        result->exit = JobExit::kNothingCopied;
-        if (shadow.ReleaseFailed()) ReportLeftBehind(inputs, host, shadow, result);
-        return;
-    }
-    if (shadow.DevicePath().empty()) {
-        // No shadow copy without a ready local drive: reading the path as it
-        // stands would copy some other folder of the current drive.
-        ReportError(inputs, host,
-                    L"Cannot copy from \"" + inputs.sourceFolder + L"\".\r"
-                    L"Only folders on local drives that are ready can be copied from a shadow copy.");
-        result->exit = JobExit::kNothingCopied;
-        return;
-    }
-    Log(inputs, L"Shadow copy made: " + shadow.DevicePath() +
-                    (shadow.SnapshotId().empty() ? L"" : L" " + AnsiToWide(shadow.SnapshotId())));
-
-    TreeCopyJob job;
-    job.devicePath = shadow.DevicePath();
-    job.mask = inputs.mask;
-    job.parseJunctions = inputs.parseJunctions;
-    job.subfolders = inputs.subfolders;
-    job.update = inputs.update;
-    job.overwriteAnswer = inputs.overwrite ? Answer::YesToAll : Answer::Ok;
-    job.readOnlyAnswer = inputs.overwriteReadOnly ? Answer::YesToAll : Answer::Ok;
-    job.progress = &progress;
-    job.questions = &host;
-    if (inputs.log) job.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
-    const std::wstring target = LongPathTarget(inputs.targetFolder);
-    job.copyThreads = CopyThreadsFor(target, inputs.copyThreads);
-    Log(inputs, L"Copies at a time: " + std::to_wstring(job.copyThreads));
-    job.targetRoot = target;
-    job.shownTargetRoot = inputs.targetFolder;
-    Exclusions exclusions;
-    if (inputs.leaveOutSystemList)
-        AddFilesNotToBackup(exclusions, source[0], [&inputs](const std::wstring& line) { Log(inputs, line); });
-    exclusions.AddNames(inputs.leaveOutNames);
-    job.exclusions = &exclusions;
-
-    std::exception_ptr failure;
-    bool cancelled = false;
-    bool copied = false;
+    JobRun run(inputs, host, *result);
+    if (!MakeSnapshot(run)) return;
+    PrepareTreeCopy(run);
     host.SetBusyCursor(true);
-    try {
-        // The source and the target as the copy sees them: under WoW64 too,
-        // C:\Windows\System32 is the real folder.
-        std::wstring cannot;
-        {
-            Wow64RedirectionOff realSystemFolder;
-            if (!IsFolder(SnapshotFolder(shadow.DevicePath(), source))) {
-                cannot = L"Cannot copy from \"" + inputs.sourceFolder + L"\": the folder was not found.";
-            } else if (!CreateFolderChain(target) && !IsFolder(target)) {
-                cannot = L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(GetLastError());
-            } else {
-                KeepOutOfTarget(job, source, target);
-            }
-        }
-        if (!cannot.empty()) {
-            ReportError(inputs, host, cannot);
-        } else {
-            copied = true;
-            CopyTree(job, source, target, inputs.ignoreErrors);
-        }
-    } catch (const EAbort&) {
-        cancelled = true;
-        failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
+    const TreeEnd end = CopyTheTree(run);
     // The closing steps run to their end whatever happened: the shadow copy
     // must not outlive the job.
-    progress.ClosingStep(L"Releasing shadow");
-    const bool released = shadow.Release();
-    const std::wstring report = CopyReportText(job.counters);
-    const std::wstring excluded = ExcludedText(job);  // on a line of its own after the report
-    const std::wstring notCopied = NotCopiedText(job);
-    // Lines beside the report, each on its own: what was left out, what was
-    // found unchanged, then what was not copied.
-    std::vector<std::wstring> beside;
-    if (!excluded.empty()) beside.push_back(excluded);
-    if (job.update) beside.push_back(L"Unchanged: " + std::to_wstring(job.filesUnchanged) + L" files.");
-    if (!notCopied.empty()) beside.push_back(notCopied);
-    std::wstring boxText = report, logText = report;
-    for (const std::wstring& line : beside) {
-        boxText += L"\r" + line;
-        logText += L" " + line;
-    }
-    if (released) {
-        Log(inputs, L"Shadow copy released.");
-    } else {
-        const std::wstring problem = ReleaseFailureText(shadow, DriveOf(inputs));
-        Log(inputs, problem);
-        boxText += L"\r\r" + problem;
-    }
-    Log(inputs, logText);
-
-    result->counters = job.counters;
-    result->filesFailed = job.filesFailed;
-    result->filesKept = job.filesKept;
-    result->nameClashes = job.nameClashes;
-    result->filesUnchanged = job.filesUnchanged;
-    result->filesExcluded = job.filesExcluded;
-    if (!released) result->exit = JobExit::kNotReleased;
-    else if (cancelled) result->exit = JobExit::kCancelled;
-    else if (!copied) result->exit = JobExit::kNothingCopied;
-    else if (failure) result->exit = job.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
-    else if (job.filesFailed > 0 || job.nameClashes > 0) result->exit = JobExit::kSomeNotCopied;
-
-    host.ShowReport(boxText, !released || !notCopied.empty());
-    progress.ClosingStep(report);
+    const bool released = ReleaseSnapshot(run);
+    *result = run.job.outcome;
+    result->exit = ExitCode(end, released, run.job.outcome);
+    Report(run, released);
     host.SetBusyCursor(false);
-
-    if (failure) std::rethrow_exception(failure);
+    if (end.failure) std::rethrow_exception(end.failure);
 }

@@ -1,50 +1,41 @@
 #pragma once
+
+// How the copy engine (everything in copy/) says that something failed:
+// - A call that can fail says so in what it returns, and never throws for
+//   it: the system's error code (DWORD, 0 when it did not fail) where the
+//   system gave one, else a bool. What it makes, and for a person why it
+//   failed, come back through pointer arguments (ParseNamePatterns,
+//   JobLog::Open). A question whose answer may be "none" returns
+//   std::optional (a folder's identity or location): that is no failure.
+// - The one exception is the user's cancel: EAbort (common/abort.h), which
+//   unwinds the job through its closing steps to the window, which expects
+//   it. Whatever else throws (out of memory, a host's own failure, caught on
+//   a copy thread and thrown again on the walking one) ends the job the
+//   same way, after its closing steps; RunCopyJob passes it on.
+
 #include <string>
 #include <vector>
 
 #include "copy/copy_host.h"
-#include "copy/copy_tree.h"
+#include "copy/copy_options.h"
+#include "copy/copy_outcome.h"
 
 class JobLog;
 
 // One copy job, as the Copy command starts it from the window's fields.
 struct CopyJobInputs {
     std::wstring sourceFolder;  // as the user wrote it
-    std::wstring mask = L"*.*";
     std::wstring targetFolder;  // as the user wrote it
-    bool parseJunctions = false;
-    bool overwrite = false;
-    bool overwriteReadOnly = false;
-    bool ignoreErrors = false;
-    bool subfolders = true;
-    bool update = false;  // copy only files that are new or differ from the target's (size, last-write time)
+    CopyOptions options;
     // What to leave out besides what always is: the system's list of what
     // backups skip (FilesNotToBackup), and file and folder names with wildcards.
     bool leaveOutSystemList = false;
     std::vector<std::wstring> leaveOutNames;
-    int copyThreads = 0;  // copies in flight at a time; 0: chosen for the target (CopyThreadsFor)
     JobLog* log = nullptr;  // receives a line per event a person would have seen; may be null
 };
 
-// How a job ended, as the exit code of a batch run tells it.
-enum class JobExit : int {
-    kCopied = 0,          // every file copied (existing files kept by an answer aside), or nothing to copy
-    kSomeNotCopied = 1,   // finished, but files could not be copied (ignored or skipped errors)
-    kCancelled = 2,       // cancelled by the user
-    kNothingCopied = 3,   // no shadow copy, or the source or the target cannot be used
-    kCommandLine = 4,     // batch mode: the command line names no source or target, or a bad log
-    kNotReleased = 5,     // the shadow copy could not be released, whatever else happened
-};
-
-struct CopyJobResult {
-    JobExit exit = JobExit::kCopied;
-    CopyCounters counters;
-    int64_t filesFailed = 0;
-    int64_t filesKept = 0;
-    int64_t nameClashes = 0;
-    int64_t filesUnchanged = 0;
-    int64_t filesExcluded = 0;
-};
+// What the job did, and its exit code.
+using CopyJobResult = CopyOutcome;
 
 // Runs one job: shadow copy of the source drive, tree copy, release, report.
 // Every question and message goes to the host. Returns normally or by the
@@ -60,8 +51,8 @@ std::wstring LongPathTarget(const std::wstring& target);
 std::wstring CopyReportText(const CopyCounters& counters);
 
 // "Excluded: N files." when the job left files out; empty when it left none.
-std::wstring ExcludedText(const TreeCopyJob& job);
+std::wstring ExcludedText(const CopyOutcome& outcome);
 
 // What the report adds when files were not copied; empty when all were.
 // Name clashes are named (the first few of them), each on a line of its own.
-std::wstring NotCopiedText(const TreeCopyJob& job);
+std::wstring NotCopiedText(const CopyOutcome& outcome);

@@ -28,6 +28,15 @@ constexpr int kCopiesWithSeekPenalty = 2;
 constexpr int kMostByDefault = 8;
 }  // namespace
 
+void CopyThreads::Copy::Run() noexcept {
+    try {
+        error = work(&control);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ended.store(true, std::memory_order_release);
+}
+
 CopyThreads::CopyThreads(int count) : count_(std::clamp(count, 1, kMostCopies)) {
     InitializeCriticalSectionAndSpinCount(&section_, 4000);
     available_.Reset(CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr));
@@ -70,12 +79,7 @@ void CopyThreads::Hand(std::shared_ptr<Copy> copy) {
             Lock lock(section_);
             queue_.pop_back();
         }
-        try {
-            copy->error = copy->work(&copy->control);
-        } catch (...) {
-            copy->failure = std::current_exception();
-        }
-        copy->ended.store(true, std::memory_order_release);
+        copy->Run();
         Lock lock(section_);
         ++ends_;
     }
@@ -122,12 +126,7 @@ void CopyThreads::Serve() {
             continue;
         }
         // Nothing may unwind out of the thread: a failure is kept for the owner.
-        try {
-            copy->error = copy->work(&copy->control);
-        } catch (...) {
-            copy->failure = std::current_exception();
-        }
-        copy->ended.store(true, std::memory_order_release);
+        copy->Run();
         bool wake = false;
         {
             Lock lock(section_);

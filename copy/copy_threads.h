@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "copy/file_ops.h"
+#include "copy/copy_control.h"
 #include "win32/handles.h"
 
 // A few threads that copy files while the window's thread walks the tree,
@@ -28,6 +28,10 @@ public:
         DWORD error = 0;
         std::exception_ptr failure;  // an exception inside work, caught on its thread
         std::atomic<bool> ended{false};
+
+        // Runs the work on this thread: its result, or what it threw, is
+        // kept, and then it is marked ended. Nothing unwinds out of it.
+        void Run() noexcept;
     };
 
     // At most `count` copies at a time; threads start as copies come.

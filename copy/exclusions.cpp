@@ -155,21 +155,21 @@ std::vector<std::wstring> Exclusions::AddSystemListValue(const std::wstring& val
             unusable.push_back(origin + L" (the variable %" + undefined.front() + L"% is not defined)");
             continue;
         }
-        std::optional<SystemListEntry> entry = ParseSystemListEntry(expanded, &why);
-        if (!entry) {
+        SystemListEntry entry;
+        if (!ParseSystemListEntry(expanded, &entry, &why)) {
             unusable.push_back(origin + L" (" + why + L")");
             continue;
         }
-        if (entry->drive != 0 && entry->drive != AsciiUpper(drive)) continue;
+        if (entry.drive != 0 && entry.drive != AsciiUpper(drive)) continue;
         // A variable may hold short names (C:\PROGRA~1): the listings show long ones.
-        if (longPath && entry->folder.find(L'~') != std::wstring::npos) {
+        if (longPath && entry.folder.find(L'~') != std::wstring::npos) {
             const std::wstring onDrive = std::wstring(1, AsciiUpper(drive)) + L":";
-            const std::wstring found = longPath(onDrive + entry->folder);
-            if (found.size() > 2 && StartsWithAsciiNoCase(found, onDrive)) entry->folder = TidyFolder(found.substr(2));
+            const std::wstring found = longPath(onDrive + entry.folder);
+            if (found.size() > 2 && StartsWithAsciiNoCase(found, onDrive)) entry.folder = TidyFolder(found.substr(2));
         }
-        NamePattern pattern(entry->name);
-        const bool leavesOutFolders = !pattern.HasWildcards() || (entry->subfolders && pattern.TakesEveryName());
-        rules_.push_back({origin, FoldedName(entry->folder), entry->subfolders, std::move(pattern), leavesOutFolders});
+        NamePattern pattern(entry.name);
+        const bool leavesOutFolders = !pattern.HasWildcards() || (entry.subfolders && pattern.TakesEveryName());
+        rules_.push_back({origin, FoldedName(entry.folder), entry.subfolders, std::move(pattern), leavesOutFolders});
     }
     return unusable;
 }
@@ -190,7 +190,7 @@ FolderExclusions Exclusions::InFolder(const std::wstring& belowRoot) const {
     return here;
 }
 
-std::optional<std::vector<std::wstring>> ParseNamePatterns(std::wstring_view text, std::wstring* error) {
+bool ParseNamePatterns(std::wstring_view text, std::vector<std::wstring>* found, std::wstring* error) {
     std::vector<std::wstring> patterns;
     size_t start = 0;
     while (start <= text.size()) {
@@ -204,16 +204,17 @@ std::optional<std::vector<std::wstring>> ParseNamePatterns(std::wstring_view tex
                 if (error)
                     *error = L"\"" + std::wstring(pattern) + L"\" is not a file or folder name: no name holds " +
                              (c < L' ' ? std::wstring(L"control characters") : std::wstring(1, c)) + L".";
-                return std::nullopt;
+                return false;
             }
         }
         patterns.emplace_back(pattern);
     }
     if (patterns.empty()) {
         if (error) *error = L"It names no file or folder name.";
-        return std::nullopt;
+        return false;
     }
-    return patterns;
+    *found = std::move(patterns);
+    return true;
 }
 
 std::wstring ExpandVariables(std::wstring_view text, const VariableLookup& variable,
@@ -244,10 +245,10 @@ std::wstring ExpandVariables(std::wstring_view text, const VariableLookup& varia
     return expanded;
 }
 
-std::optional<SystemListEntry> ParseSystemListEntry(std::wstring_view expanded, std::wstring* why) {
+bool ParseSystemListEntry(std::wstring_view expanded, SystemListEntry* parsed, std::wstring* why) {
     auto unusable = [why](const wchar_t* reason) {
         if (why) *why = reason;
-        return std::nullopt;
+        return false;
     };
     SystemListEntry entry;
     std::wstring_view text = TrimBlanks(expanded);
@@ -268,5 +269,6 @@ std::optional<SystemListEntry> ParseSystemListEntry(std::wstring_view expanded, 
     const std::wstring_view folder = text.substr(0, cut);
     if (folder.find_first_of(L"*?") != std::wstring_view::npos) return unusable(L"its path holds wildcards");
     entry.folder = TidyFolder(folder);
-    return entry;
+    *parsed = std::move(entry);
+    return true;
 }

@@ -112,9 +112,9 @@ private:
 };
 
 // The text of /x split at ";" into name patterns, blanks around each taken
-// off: "*.tmp;~$*;node_modules". None, with *error set, when it holds no
+// off: "*.tmp;~$*;node_modules". False, with *error set, when it holds no
 // pattern or a pattern holds a character that no name can (\ / : " < > |).
-std::optional<std::vector<std::wstring>> ParseNamePatterns(std::wstring_view text, std::wstring* error);
+bool ParseNamePatterns(std::wstring_view text, std::vector<std::wstring>* patterns, std::wstring* error);
 
 // Each %NAME% replaced by the variable's value; an unknown variable and a
 // lone "%" stay as written. `undefined`, where given, hears the names
@@ -133,5 +133,5 @@ struct SystemListEntry {
     std::wstring name;
     bool subfolders = false;
 };
-// None, with *why set, when the entry names no usable place.
-std::optional<SystemListEntry> ParseSystemListEntry(std::wstring_view expanded, std::wstring* why);
+// False, with *why set, when the entry names no usable place.
+bool ParseSystemListEntry(std::wstring_view expanded, SystemListEntry* entry, std::wstring* why);

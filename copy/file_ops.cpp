@@ -3,11 +3,11 @@
 #include "common/path.h"
 #include "common/text.h"
 #include "copy/backup_copy.h"
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
 
-CopyFileFunction g_copyFile = CopyFileExW;
 
 // The folder above path, or empty at a root ("\\?\C:", "C:").
 std::wstring ParentFolder(const std::wstring& path) {
@@ -67,10 +67,11 @@ DWORD CALLBACK WatchCopy(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_I
 // whose permissions deny reading it is read with the backup rights instead;
 // a refusal that left something under target's name (or found something
 // there) is the target's, and stays the copy's error.
-DWORD CopyOnce(const std::wstring& source, const std::wstring& target, CopyControl* control, WriteJournal* journal) {
-    CopyWatch watch{control, journal, &target};
-    const BOOL copied = g_copyFile(source.c_str(), target.c_str(), WatchCopy, &watch,
-                                   control ? control->CancelFlag() : nullptr, COPY_FILE_FAIL_IF_EXISTS);
+DWORD CopyOnce(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
+    CopyControl* control = tools.control;
+    CopyWatch watch{control, tools.journal, &target};
+    const BOOL copied = tools.copyFile(source.c_str(), target.c_str(), WatchCopy, &watch,
+                                       control ? control->CancelFlag() : nullptr, COPY_FILE_FAIL_IF_EXISTS);
     if (copied) return 0;
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED && IsMissing(target)) return CopyWithBackupRights(source, target, control);
@@ -89,8 +90,9 @@ void End(WriteJournal* journal, const std::wstring& path) {
 // Copies source to a new file of a temporary name in target's folder.
 // On success *temporary is its path, noted in the journal as unfinished
 // until the caller has renamed or removed it; on failure nothing of it is left.
-DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, CopyControl* control,
-                      WriteJournal* journal, std::wstring* temporary) {
+DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools,
+                      std::wstring* temporary) {
+    WriteJournal* journal = tools.journal;
     static std::atomic<unsigned> serial{GetTickCount()};
     const size_t slash = target.rfind(L'\\');
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
@@ -99,7 +101,7 @@ DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, Co
         *temporary = folder + TemporaryCopyName(serial++);
         Begin(journal, *temporary);
         // A file of that name is not ours to overwrite: try the next name.
-        error = CopyOnce(source, *temporary, control, journal);
+        error = CopyOnce(source, *temporary, tools);
         if (error != 0) {
             if (!IsExistsError(error)) RemoveOwnFile(*temporary);
             End(journal, *temporary);
@@ -109,61 +111,58 @@ DWORD CopyToTemporary(const std::wstring& source, const std::wstring& target, Co
 }
 
 // Copies under a temporary name, then gives the whole copy target's name.
-DWORD CopyAndRename(const std::wstring& source, const std::wstring& target, DWORD moveFlags, CopyControl* control,
-                    WriteJournal* journal) {
+DWORD CopyAndRename(const std::wstring& source, const std::wstring& target, DWORD moveFlags,
+                    const FileCopyTools& tools) {
     std::wstring temporary;
-    DWORD error = CopyToTemporary(source, target, control, journal, &temporary);
+    DWORD error = CopyToTemporary(source, target, tools, &temporary);
     if (error != 0) return error;
     if (!MoveFileExW(temporary.c_str(), target.c_str(), moveFlags)) {
         error = GetLastError();
         RemoveOwnFile(temporary);
     }
-    End(journal, temporary);
+    End(tools.journal, temporary);
     return error;
 }
 
 }  // namespace
 
 bool CreateFolderChain(const std::wstring& folder) {
+    Wow64RedirectionOff realSystemFolder;
     std::wstring path = folder;
     while (path.size() > 1 && path.back() == L'\\') path.pop_back();
     // A long path has at most some 16,000 levels; the limit only guards odd input.
     return CreateFolderChainOf(path, 20000);
 }
 
-void CopyControl::Cancel() {
-    static_assert(sizeof(BOOL) == sizeof(LONG));
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&cancel_), TRUE);
+DWORD PathAttributes(const std::wstring& path) {
+    Wow64RedirectionOff realSystemFolder;
+    return GetFileAttributesW(path.c_str());
 }
 
-// Runs on the copying thread, inside CopyFileExW: only atomics, nothing that throws.
-DWORD CALLBACK CopyControl::Progress(LARGE_INTEGER, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                                     DWORD, HANDLE, HANDLE, LPVOID data) {
-    auto* control = static_cast<CopyControl*>(data);
-    control->transferred_.store(transferred.QuadPart, std::memory_order_relaxed);
-    return control->Cancelled() ? PROGRESS_CANCEL : PROGRESS_CONTINUE;
+void SetPathAttributes(const std::wstring& path, DWORD attributes) {
+    Wow64RedirectionOff realSystemFolder;
+    SetFileAttributesW(path.c_str(), attributes);
 }
 
 bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary, CopyControl* control,
-                  WriteJournal* journal) {
+DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary,
+                  const FileCopyTools& tools) {
+    Wow64RedirectionOff realSystemFolder;
     if (!viaTemporary) {
-        Begin(journal, target);
-        const DWORD error = CopyOnce(source, target, control, journal);
+        Begin(tools.journal, target);
+        const DWORD error = CopyOnce(source, target, tools);
         // A failed copy may leave a part of the file (a full disk): it was made
         // by this copy unless the name was taken before.
         if (error != 0 && !IsExistsError(error)) RemoveOwnFile(target);
-        End(journal, target);
+        End(tools.journal, target);
         return error;
     }
     // No MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile stays.
-    return CopyAndRename(source, target, 0, control, journal);
+    return CopyAndRename(source, target, 0, tools);
 }
 
-DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, CopyControl* control,
-                        WriteJournal* journal) {
-    return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, control, journal);
+DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
+    Wow64RedirectionOff realSystemFolder;
+    return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
 }
-
-void SetCopyFileFunction(CopyFileFunction copy) { g_copyFile = copy ? copy : CopyFileExW; }

@@ -1,12 +1,10 @@
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <exception>
-#include <functional>
 #include <string>
 
+#include "copy/copy_control.h"
 #include "copy/write_journal.h"
 
 // Creates the folder and every missing parent; folders that exist are fine.
@@ -14,24 +12,32 @@
 // could not be made is not reported: copies into it fail on their own.
 bool CreateFolderChain(const std::wstring& folder);
 
-// What one file copy shares between the thread that copies and the thread
-// that waits for it: how far it has come, and the request to stop.
-class CopyControl {
-public:
-    int64_t Transferred() const { return transferred_.load(std::memory_order_relaxed); }
-    // Stops the copy at once where the system allows it: CopyFileExW reads
-    // the flag, and the progress routine answers PROGRESS_CANCEL.
-    void Cancel();
-    bool Cancelled() const { return cancel_ != FALSE; }
+// A 32-bit program on 64-bit Windows sees SysWOW64 where it names
+// C:\Windows\System32. Every call here that names a path turns that off
+// for its own length, and only then, so that a path means what it means to
+// every other program while the thread's other code (the window's, which
+// may load DLLs) sees the system as it is.
 
-    // For CopyFileExW: the routine and its data, and the cancel flag.
-    static DWORD CALLBACK Progress(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER,
-                                   DWORD, DWORD, HANDLE, HANDLE, LPVOID data);
-    BOOL* CancelFlag() { return const_cast<BOOL*>(&cancel_); }
+// A file's attributes (INVALID_FILE_ATTRIBUTES when it cannot be asked), and
+// setting them, by path.
+DWORD PathAttributes(const std::wstring& path);
+void SetPathAttributes(const std::wstring& path, DWORD attributes);
 
-private:
-    std::atomic<int64_t> transferred_{0};
-    volatile BOOL cancel_ = FALSE;
+// The function every file copy goes through: CopyFileExW, or what a test puts
+// in its place (one that fails after writing part of the file, or waits to
+// be cancelled, or refuses a file as its permissions would). A copy it
+// refuses with ERROR_ACCESS_DENIED is made again with the backup rights
+// (copy/backup_copy.h).
+using CopyFileFunction = BOOL(WINAPI*)(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data,
+                                       LPBOOL cancel, DWORD flags);
+
+// What one file copy works with besides its paths: the copy function, and
+// where there are, the control it shares with the thread that waits for it
+// and the job's journal.
+struct FileCopyTools {
+    CopyFileFunction copyFile = CopyFileExW;
+    CopyControl* control = nullptr;
+    WriteJournal* journal = nullptr;
 };
 
 // Copies source to target, which is expected not to exist. A file of that
@@ -43,27 +49,15 @@ private:
 // (ERROR_REQUEST_ABORTED), nothing of the copy is left. The journal, where
 // there is one, hears each name the copy is written under until it is whole
 // there or gone, so that the next run can tell what a killed program left.
-// control and journal may be null.
 DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary,
-                  CopyControl* control = nullptr, WriteJournal* journal = nullptr);
+                  const FileCopyTools& tools = {});
 
 // Copies source over the existing file target without ever leaving target
 // damaged: the copy is written beside it under a temporary name and takes
 // target's place only once complete. On failure target is untouched, the
 // partial copy is gone, and the result is the system error code of the step
 // that failed.
-DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, CopyControl* control = nullptr,
-                        WriteJournal* journal = nullptr);
+DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools = {});
 
 // The copy's error when a file of the target's name exists.
 bool IsExistsError(DWORD error);
-
-
-// The function every file copy goes through: CopyFileExW, or what a test put
-// in its place (one that fails after writing part of the file, or waits to
-// be cancelled, or refuses a file as its permissions would). A copy it
-// refuses with ERROR_ACCESS_DENIED is made again with the backup rights
-// (copy/backup_copy.h). Null restores CopyFileExW.
-using CopyFileFunction = BOOL(WINAPI*)(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data,
-                                       LPBOOL cancel, DWORD flags);
-void SetCopyFileFunction(CopyFileFunction copy);

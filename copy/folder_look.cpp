@@ -1,5 +1,6 @@
 #include "copy/folder_look.h"
 
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
@@ -12,6 +13,7 @@ FolderLook LookOf(const ListingEntry& entry) {
 }
 
 FolderLook LookOfFolder(const std::wstring& folder) {
+    Wow64RedirectionOff realSystemFolder;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &data) ||
         !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -21,6 +23,7 @@ FolderLook LookOfFolder(const std::wstring& folder) {
 
 void ApplyFolderLook(const std::wstring& folder, const FolderLook& look) {
     if (!look.known) return;
+    Wow64RedirectionOff realSystemFolder;
     const FolderLook now = LookOfFolder(folder);
     if (!now.known) return;
     if (now.creationTime != look.creationTime || now.lastWriteTime != look.lastWriteTime) {

@@ -4,17 +4,14 @@
 
 #include "common/text.h"
 
-std::unique_ptr<JobLog> JobLog::Open(const std::wstring& path, DWORD* error) {
+DWORD JobLog::Open(const std::wstring& path, std::unique_ptr<JobLog>* log) {
     // Appending only: lines of other runs are never overwritten, and other
     // programs may read the log meanwhile.
     UniqueFileHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        *error = GetLastError();
-        return nullptr;
-    }
-    *error = 0;
-    return std::unique_ptr<JobLog>(new JobLog(std::move(file)));
+    if (!file) return GetLastError();
+    log->reset(new JobLog(std::move(file)));
+    return 0;
 }
 
 void JobLog::Line(const std::wstring& text) {

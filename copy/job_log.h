@@ -10,9 +10,9 @@
 // each with the local time in front: "2026-12-13 14:05:09 Copied 3 files...".
 class JobLog {
 public:
-    // Opens the file for appending, creating it when needed; null with the
-    // system's error code in *error when it cannot be written.
-    static std::unique_ptr<JobLog> Open(const std::wstring& path, DWORD* error);
+    // Opens the file for appending, creating it when needed, into *log; the
+    // system's error code when it cannot be written (*log then stays null).
+    static DWORD Open(const std::wstring& path, std::unique_ptr<JobLog>* log);
 
     // Line breaks inside the text become " | ", so that each event stays one line.
     void Line(const std::wstring& text);

@@ -8,6 +8,7 @@
 
 #include "common/path.h"
 #include "common/text.h"
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
@@ -220,6 +221,7 @@ bool IsTrustedOwner(PSID owner) {
 }
 
 void RemoveWhatKilledJobsLeft(const std::wstring& targetFolder, const JournalNotes& notes, const FileFacts& facts) {
+    Wow64RedirectionOff realSystemFolder;
     const std::wstring folder = WithTrailingBackslash(targetFolder);
     WIN32_FIND_DATAW data;
     UniqueFindHandle find(FindFirstFileExW((folder + L"~vantorel-*.journal").c_str(), FindExInfoStandard, &data,

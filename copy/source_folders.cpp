@@ -2,6 +2,7 @@
 
 #include <winioctl.h>
 
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
@@ -37,7 +38,18 @@ FILETIME TicksFileTime(uint64_t ticks) {
 
 std::unique_ptr<FolderListing> SourceFolders::List(const std::wstring& pattern) const { return ListFolder(pattern); }
 
+std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern) {
+    std::unordered_set<std::wstring> names;
+    auto listing = source.List(pattern);
+    if (!listing) return names;
+    ListingEntry entry;
+    while (listing->Next(entry))
+        if (!IsFolder(entry)) names.insert(entry.name);
+    return names;
+}
+
 std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern) {
+    Wow64RedirectionOff realSystemFolder;
     WIN32_FIND_DATAW data;
     // The basic level skips the short names, which nothing here uses. Systems
     // before Windows 7 know neither it nor the large fetch and refuse them as
@@ -57,6 +69,7 @@ UniqueFileHandle OpenFolderAttributes(const std::wstring& folder) {
 }
 
 std::optional<FolderIdentity> SourceFolders::Identify(const std::wstring& folder) const {
+    Wow64RedirectionOff realSystemFolder;
     UniqueFileHandle handle = OpenFolderAttributes(folder);
     if (!handle) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info;
@@ -66,6 +79,7 @@ std::optional<FolderIdentity> SourceFolders::Identify(const std::wstring& folder
 }
 
 std::vector<uint8_t> SourceFolders::ReparseData(const std::wstring& folder) const {
+    Wow64RedirectionOff realSystemFolder;
     // The reparse point itself, not the folder it leads to.
     UniqueFileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

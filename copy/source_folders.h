@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "win32/handles.h"
@@ -25,7 +26,12 @@ struct ListingEntry {
 uint64_t FileTimeTicks(const FILETIME& time);
 FILETIME TicksFileTime(uint64_t ticks);
 
-
+inline bool IsFolder(const ListingEntry& entry) { return (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+inline bool IsDotEntry(const std::wstring& name) { return name == L"." || name == L".."; }
+// Old file systems list their label as an entry of the root.
+inline bool IsVolumeLabel(const ListingEntry& entry) { return (entry.attributes & 0x08) != 0; }
+// "*" or "*.*": the mask takes every file.
+inline bool MaskTakesEverything(const std::wstring& mask) { return mask == L"*" || mask == L"*.*"; }
 
 // One open folder listing; closed when destroyed.
 class FolderListing {
@@ -65,6 +71,10 @@ public:
 
 // The real file system.
 const SourceFolders& FileSystemSourceFolders();
+
+// Names of the files in a folder that match a pattern ("...\x\*.txt"), by
+// the listing's own wildcard rules; none when it cannot be listed.
+std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern);
 
 // A folder opened only to read its attributes and identity; others may go on
 // using it meanwhile. Invalid when it cannot be opened.

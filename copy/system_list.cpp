@@ -60,11 +60,12 @@ std::wstring RegistryTypeName(DWORD type) {
 
 }  // namespace
 
-std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error, std::vector<OtherListValue>* others) {
-    std::vector<SystemListValue> values;
+DWORD ReadFilesNotToBackup(std::vector<SystemListValue>* values, std::vector<OtherListValue>* others) {
+    values->clear();
     UniqueRegKey key;
-    *error = static_cast<DWORD>(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFilesNotToBackupKey, 0, KEY_QUERY_VALUE, key.Receive()));
-    if (*error != ERROR_SUCCESS) return values;
+    const DWORD opened =
+        static_cast<DWORD>(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFilesNotToBackupKey, 0, KEY_QUERY_VALUE, key.Receive()));
+    if (opened != ERROR_SUCCESS) return opened;
     std::vector<wchar_t> name(16384);  // the longest value name the registry allows, and its zero
     std::vector<wchar_t> data(2048);
     for (DWORD index = 0;;) {
@@ -79,25 +80,22 @@ std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error, std::vector<Othe
             continue;  // the same value again, with room for it
         }
         if (status == ERROR_NO_MORE_ITEMS) break;
-        if (status != ERROR_SUCCESS) {
-            *error = static_cast<DWORD>(status);
-            break;
-        }
+        if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
         ++index;
         if (type != REG_MULTI_SZ && type != REG_SZ && type != REG_EXPAND_SZ) {
             if (others) others->push_back({std::wstring(name.data(), nameLength), type});
             continue;
         }
-        values.push_back({std::wstring(name.data(), nameLength), SplitStrings(data, size / sizeof(wchar_t))});
+        values->push_back({std::wstring(name.data(), nameLength), SplitStrings(data, size / sizeof(wchar_t))});
     }
-    return values;
+    return ERROR_SUCCESS;
 }
 
 void AddFilesNotToBackup(Exclusions& exclusions, wchar_t drive, const std::function<void(const std::wstring&)>& log) {
     const std::wstring list = L"The system's list of what backups leave out (FilesNotToBackup)";
-    DWORD error = 0;
+    std::vector<SystemListValue> values;
     std::vector<OtherListValue> others;
-    const std::vector<SystemListValue> values = ReadFilesNotToBackup(&error, &others);
+    const DWORD error = ReadFilesNotToBackup(&values, &others);
     if (error == ERROR_FILE_NOT_FOUND) {
         log(list + L" is not there: it leaves out nothing.");
         return;

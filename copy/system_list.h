@@ -23,10 +23,11 @@ struct OtherListValue {
     DWORD type = REG_NONE;
 };
 
-// The values of the key that hold text; the others go to *others where
-// given. *error: 0, or why the key could not be read (ERROR_FILE_NOT_FOUND:
-// there is none).
-std::vector<SystemListValue> ReadFilesNotToBackup(DWORD* error, std::vector<OtherListValue>* others = nullptr);
+// The values of the key that hold text, into *values; the others into
+// *others where given. 0, or why the key could not be read
+// (ERROR_FILE_NOT_FOUND: there is none; another error may come after some
+// values).
+DWORD ReadFilesNotToBackup(std::vector<SystemListValue>* values, std::vector<OtherListValue>* others = nullptr);
 
 // Adds the system's list for a source on `drive` (L'C'), with the program's
 // environment variables (a scheduled task's %TEMP% is that of its account).

@@ -1,5 +1,6 @@
 #include "copy/target_folders.h"
 
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool AttributesOf(HANDLE handle, DWORD* attributes) {
 }  // namespace
 
 TargetFolderState TargetFolders::Inspect(const std::wstring& folder) const {
+    Wow64RedirectionOff realSystemFolder;
     TargetFolderState state;
     // Opened without following it: a link is seen as the link.
     UniqueFileHandle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,

@@ -4,6 +4,7 @@
 
 #include "common/path.h"
 #include "common/text.h"
+#include "win32/fs_redirection.h"
 
 namespace {
 uint64_t Now() {
@@ -20,10 +21,16 @@ WriteJournal::~WriteJournal() {
     try {
         if (file_) {
             file_.Reset();
-            SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileW(path_.c_str())) {
-                const DWORD error = GetLastError();
-                SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            DWORD error = 0;
+            {
+                Wow64RedirectionOff realSystemFolder;
+                SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (!DeleteFileW(path_.c_str())) {
+                    error = GetLastError();
+                    SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_HIDDEN);
+                }
+            }
+            if (error != 0) {
                 // Every file it names has ended: the next run finds nothing to remove.
                 if (notes_)
                     notes_({L"The journal of this run could not be deleted: ", path_,

@@ -49,14 +49,14 @@ namespace {
 CopyJobInputs InputsFromFields(const TForm1& form) {
     CopyJobInputs inputs;
     inputs.sourceFolder = form.TntEdit_FromDir.Text();
-    inputs.mask = form.TntEdit_FromMask.Text();
+    inputs.options.mask = form.TntEdit_FromMask.Text();
     inputs.targetFolder = form.TntEdit_ToDir.Text();
-    inputs.parseJunctions = form.CB_ParseJunctions.Checked();
-    inputs.overwrite = form.CB_Overwrite.Checked();
-    inputs.overwriteReadOnly = form.CB_OverwriteRO.Checked();
-    inputs.ignoreErrors = form.CB_IgnoreErrors.Checked();
-    inputs.subfolders = form.CB_CopySubs.Checked();
-    inputs.update = form.CB_Update.Checked();
+    inputs.options.parseJunctions = form.CB_ParseJunctions.Checked();
+    inputs.options.overwrite = form.CB_Overwrite.Checked();
+    inputs.options.overwriteReadOnly = form.CB_OverwriteRO.Checked();
+    inputs.options.ignoreErrors = form.CB_IgnoreErrors.Checked();
+    inputs.options.subfolders = form.CB_CopySubs.Checked();
+    inputs.options.update = form.CB_Update.Checked();
     return inputs;
 }
 }  // namespace

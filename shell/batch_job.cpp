@@ -3,17 +3,17 @@
 CopyJobInputs BatchJobInputs(const BatchRequest& request, JobLog* log) {
     CopyJobInputs inputs;
     inputs.sourceFolder = request.sourceFolder;
-    inputs.mask = request.mask;
+    inputs.options.mask = request.mask;
     inputs.targetFolder = request.targetFolder;
-    inputs.parseJunctions = request.parseJunctions;
-    inputs.overwrite = request.overwrite;
-    inputs.overwriteReadOnly = request.overwriteReadOnly;
-    inputs.ignoreErrors = request.ignoreErrors;
-    inputs.subfolders = request.subfolders;
-    inputs.update = request.update;
+    inputs.options.parseJunctions = request.parseJunctions;
+    inputs.options.overwrite = request.overwrite;
+    inputs.options.overwriteReadOnly = request.overwriteReadOnly;
+    inputs.options.ignoreErrors = request.ignoreErrors;
+    inputs.options.subfolders = request.subfolders;
+    inputs.options.update = request.update;
     inputs.leaveOutSystemList = request.leaveOutSystemList;
     inputs.leaveOutNames = request.leaveOutNames;
-    inputs.copyThreads = request.copyThreads;
+    inputs.options.copyThreads = request.copyThreads;
     inputs.log = log;
     return inputs;
 }

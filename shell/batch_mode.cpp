@@ -99,7 +99,7 @@ bool TForm1::OpenBatchLog() {
     const std::optional<std::wstring>& logPath = batchRequest_.logPath;
     if (!logPath) return true;
     DWORD logError = ERROR_INVALID_NAME;
-    if (!logPath->empty()) batchLog_ = JobLog::Open(LongPathTarget(*logPath), &logError);
+    if (!logPath->empty()) logError = JobLog::Open(LongPathTarget(*logPath), &batchLog_);
     if (!batchLog_) {
         BatchError(L"Cannot write the log file \"" + *logPath + L"\".\rError code: " + ErrorCodeText(logError));
         return false;

@@ -15,11 +15,9 @@ std::optional<std::wstring> LeaveOutNamesRefusal(const std::vector<std::wstring>
     const std::optional<std::wstring> excludeText = ExcludeSwitchText(parameters);
     if (!excludeText) return std::nullopt;
     std::wstring why;
-    std::optional<std::vector<std::wstring>> parsed = ParseNamePatterns(*excludeText, &why);
-    if (!parsed)
+    if (!ParseNamePatterns(*excludeText, names, &why))
         return L"Cannot use /x \"" + *excludeText + L"\": " + why +
                L"\rGive file or folder names with wildcards, separated by \";\": /x:*.tmp;~$*;node_modules";
-    *names = std::move(*parsed);
     return std::nullopt;
 }
 

@@ -164,9 +164,7 @@ class BackupCopyTest : public testing::Test {
 protected:
     BackupCopyTest() {
         MakeFolder(fx.Target());
-        SetCopyFileFunction(RefuseEveryCopy);
     }
-    ~BackupCopyTest() override { SetCopyFileFunction(nullptr); }
 
     TreeFixture fx;
 };
@@ -207,17 +205,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BackupCopyCancel,
     testing::Values(CancelCase{"NewFile",
                                [](const std::wstring& s, const std::wstring& t, CopyControl* c) {
-                                   return CopyNewFile(s, t, false, c);
+                                   return CopyNewFile(s, t, false, {RefuseEveryCopy, c});
                                },
                                false},
                     CancelCase{"NewFileUnderATemporaryName",
                                [](const std::wstring& s, const std::wstring& t, CopyControl* c) {
-                                   return CopyNewFile(s, t, true, c);
+                                   return CopyNewFile(s, t, true, {RefuseEveryCopy, c});
                                },
                                false},
                     CancelCase{"Replacement",
                                [](const std::wstring& s, const std::wstring& t, CopyControl* c) {
-                                   return ReplaceFileByCopy(s, t, c);
+                                   return ReplaceFileByCopy(s, t, {RefuseEveryCopy, c});
                                },
                                true}),
     [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
@@ -227,7 +225,7 @@ TEST_F(BackupCopyTest, TellsHowFarItHasComeUntilTheWholeFile) {
     WriteFileText(fx.Source(L"big.bin"), content);
     CopyControl control;
 
-    EXPECT_EQ(CopyNewFile(fx.Source(L"big.bin"), fx.Target(L"big.bin"), false, &control), 0u);
+    EXPECT_EQ(CopyNewFile(fx.Source(L"big.bin"), fx.Target(L"big.bin"), false, {RefuseEveryCopy, &control}), 0u);
 
     EXPECT_EQ(control.Transferred(), static_cast<int64_t>(content.size()));
     EXPECT_EQ(TreeFixture::ReadTree(fx.Target()).size(), 1u);

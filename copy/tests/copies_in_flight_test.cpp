@@ -43,9 +43,7 @@ struct Copies {
         delays.clear();
         failures.clear();
         waitForCancel = false;
-        SetCopyFileFunction(Copy);
     }
-    ~Copies() { SetCopyFileFunction(nullptr); }
 
     static void Note(const std::wstring& line) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -114,10 +112,14 @@ class CopiesInFlight : public testing::Test {
 protected:
     CopiesInFlight() {
         job.devicePath = fx.DevicePath();
-        job.questions = &noQuestions;
+        job.collaborators.questions = &noQuestions;
+        job.collaborators.copyFile = Copies::Copy;
     }
     void Put(const std::wstring& name, const std::string& content) { WriteFileText(fx.Source(name), content); }
-    void Copy(bool ignoreErrors = false) { CopyTree(job, TreeFixture::kShownSource, fx.Target(), ignoreErrors); }
+    void Copy(bool ignoreErrors = false) {
+        job.options.ignoreErrors = ignoreErrors;
+        CopyTree(job, TreeFixture::kShownSource, fx.Target());
+    }
 
     TreeFixture fx;
     TreeCopyJob job;
@@ -143,15 +145,15 @@ TEST_F(CopiesInFlight, CountersAreExactAndNoMoreCopiesRunThanAsked) {
     for (int count : {1, 3}) {
         SCOPED_TRACE(count);
         RemoveFolderTree(fx.Target());
-        job.counters = {};
-        job.copyThreads = count;
+        job.outcome.counters = {};
+        job.options.copyThreads = count;
         Copies copiesOfThisRound;
         for (const auto& [name, content] : source) Copies::delays[name] = 5;
 
         Copy();
 
-        EXPECT_EQ(job.counters.files, 40);
-        EXPECT_EQ(job.counters.bytes, bytes);
+        EXPECT_EQ(job.outcome.counters.files, 40);
+        EXPECT_EQ(job.outcome.counters.bytes, bytes);
         EXPECT_EQ(TreeFixture::ReadTree(fx.Target()), source);
         EXPECT_EQ(Copies::threads.count(GetCurrentThreadId()) == 1, count == 1);
         EXPECT_LE(static_cast<int>(Copies::threads.size()), count);
@@ -171,11 +173,11 @@ TEST_F(CopiesInFlight, QuestionsComeInTheOrderOfTheWalk) {
     WriteFileText(fx.Target(L"f6.txt"), "old");
     Copies::failures = {{L"f2.txt", ERROR_DISK_FULL}, {L"f4.txt", ERROR_SHARING_VIOLATION}};
     Copies::delays = {{L"f2.txt", 300}};  // ends after f4 has
-    job.copyThreads = 4;
+    job.options.copyThreads = 4;
     LoggedQuestions questions;
-    job.questions = &questions;
+    job.collaborators.questions = &questions;
     ScriptedSource ordered;  // lists by name: the walk's order is known
-    job.source = &ordered;
+    job.collaborators.source = &ordered;
 
     Copy();
 
@@ -192,8 +194,8 @@ TEST_F(CopiesInFlight, QuestionsComeInTheOrderOfTheWalk) {
         const auto start = std::find(Copies::log.begin(), Copies::log.end(), L"start " + std::wstring(name));
         EXPECT_LT(ask, start) << WideToUtf8(name);
     }
-    EXPECT_EQ(job.filesFailed, 2);
-    EXPECT_EQ(job.counters.files, 6);
+    EXPECT_EQ(job.outcome.filesFailed, 2);
+    EXPECT_EQ(job.outcome.counters.files, 6);
     EXPECT_EQ(ReadFileText(fx.Target(L"f6.txt")), "new");
 }
 
@@ -202,20 +204,20 @@ TEST_F(CopiesInFlight, QuestionsComeInTheOrderOfTheWalk) {
 // and the counters count exactly the files that arrived.
 TEST_F(CopiesInFlight, CancelStopsWhatIsInFlightAndCountsWhatArrived) {
     for (int i = 0; i < 20; ++i) Put(L"f" + std::to_wstring(i) + L".txt", std::string(1000, 'c'));
-    job.copyThreads = 3;
+    job.options.copyThreads = 3;
     Copies::waitForCancel = true;  // every copy runs until it is told to stop
     RecordingProgress progress;
     int files = 0;
     progress.onEvent = [&](const std::wstring& line) {
         if (line.rfind(L"file: ", 0) == 0 && ++files == 6) throw EAbort();
     };
-    job.progress = &progress;
+    job.collaborators.progress = &progress;
 
     EXPECT_THROW(Copy(), EAbort);
 
     EXPECT_EQ(Copies::log.size(), 5u) << "a copy started after the cancel";
     EXPECT_EQ(Copies::cancelled, 5);
-    EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(job.outcome.counters.files, 0);
     EXPECT_EQ(TreeFixture::ReadTree(fx.Target()), Tree{}) << "a half file stayed";
     EXPECT_NE(std::find(progress.events.begin(), progress.events.end(), L"closing: Cancelling..."),
               progress.events.end());
@@ -230,21 +232,21 @@ BOOL WINAPI WholeAfterAWhile(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE,
 // Copies that cannot be stopped end whole and are counted.
 TEST_F(CopiesInFlight, CopiesThatEndWholeAfterACancelAreCounted) {
     for (int i = 0; i < 6; ++i) Put(L"f" + std::to_wstring(i) + L".txt", "whole");
-    job.copyThreads = 3;
+    job.options.copyThreads = 3;
     RecordingProgress progress;
     int files = 0;
     progress.onEvent = [&](const std::wstring& line) {
         if (line.rfind(L"file: ", 0) == 0 && ++files == 4) throw EAbort();
     };
-    job.progress = &progress;
-    SetCopyFileFunction(WholeAfterAWhile);
+    job.collaborators.progress = &progress;
+    job.collaborators.copyFile = WholeAfterAWhile;
 
     EXPECT_THROW(Copy(), EAbort);
 
     const Tree arrived = TreeFixture::ReadTree(fx.Target());
     EXPECT_EQ(arrived.size(), 3u);
     for (const auto& [name, content] : arrived) EXPECT_EQ(content, "whole") << WideToUtf8(name);
-    EXPECT_EQ(job.counters.files, 3);
+    EXPECT_EQ(job.outcome.counters.files, 3);
 }
 
 TEST(CopyThreadsChoice, TwiceTheProcessorsOneOnOneFewerOnASpinningDiskOrWhatWasAsked) {

@@ -10,6 +10,7 @@
 #include "common/abort.h"
 #include "common/text.h"
 #include "copy/copy_job.h"
+#include "copy/copy_tree.h"
 #include "copy/job_log.h"
 #include "copy/tests/tree_fixture.h"
 #include "snapshot/held_snapshot.h"
@@ -98,7 +99,7 @@ protected:
         inputs.targetFolder = target + L"out";
         // One copy at a time: each file's text shows the files before it as
         // copied (copies in flight have tests of their own).
-        inputs.copyThreads = 1;
+        inputs.options.copyThreads = 1;
     }
     void TearDown() override {
         SetLibraryCallTimeLimit(0);
@@ -182,8 +183,8 @@ TEST_F(CopyJobTest, CancelAtTheCreatedReportTellsAFailedRelease) {
     edition_.wow64 = true;  // the tool back end, which names its copies by ID
     SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DeleteSnapshots");
     const std::wstring logPath = FreshTempFolder(L"job-log-file") + L"job.log";
-    DWORD error = 0;
-    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    std::unique_ptr<JobLog> log;
+    const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
     inputs.log = log.get();
     host.cancelAtStatus = 2;
@@ -229,14 +230,14 @@ TEST_F(CopyJobTest, TreeCopiedThroughEachBackEnd) {
         const std::wstring out = FreshTempFolder(L"job-tree") + L"out";
         TreeCopyJob job;
         job.devicePath = shadow.DevicePath();
-        CopyTree(job, L"T:\\data\\", L"\\\\?\\" + out, false);
+        CopyTree(job, L"T:\\data\\", L"\\\\?\\" + out);
         EXPECT_TRUE(shadow.Release()) << shadow.FailureMessage();
 
         EXPECT_EQ(Read(out + L"\\a.txt"), "alpha");
         EXPECT_EQ(Read(out + L"\\sub\\b.txt"), "beta!");
-        EXPECT_EQ(job.counters.files, 2);
-        EXPECT_EQ(job.counters.dirs, 1);
-        EXPECT_EQ(job.counters.bytes, 10);
+        EXPECT_EQ(job.outcome.counters.files, 2);
+        EXPECT_EQ(job.outcome.counters.dirs, 1);
+        EXPECT_EQ(job.outcome.counters.bytes, 10);
         ASSERT_TRUE(WriteWholeFile(L"T:\\data\\a.txt", "alpha"));
     }
     ExpectAllReleased(2);
@@ -325,7 +326,7 @@ TEST_F(CopyJobTest, ClosingTheWindowEndsTheWaitForTheLibraryAtOnce) {
 // A nightly run in update mode over last night's copy: nothing to copy,
 // every file counted as unchanged on a line of its own, exit code 0.
 TEST_F(CopyJobTest, UpdateRunReportsTheUnchangedFiles) {
-    inputs.update = true;
+    inputs.options.update = true;
     RunCopyJob(inputs, host, &result);
     ASSERT_EQ(result.counters.files, 2);
     boxes.clear();
@@ -353,7 +354,7 @@ TEST_F(CopyJobTest, CopiesInFlightReportExactly) {
         ASSERT_TRUE(WriteWholeFile(L"T:\\data\\many\\" + std::to_wstring(i) + L".txt", content));
         bytes += static_cast<int64_t>(content.size());
     }
-    inputs.copyThreads = 0;
+    inputs.options.copyThreads = 0;
 
     RunCopyJob(inputs, host, &result);
 
@@ -389,8 +390,8 @@ TEST_F(CopyJobTest, OverwriteOptionsAnswerThePromptsForTheJob) {
     ASSERT_TRUE(CreateDirectoryW((target + L"out").c_str(), nullptr));
     ASSERT_TRUE(WriteWholeFile(target + L"out\\a.txt", "old"));
     SetFileAttributesW((target + L"out\\a.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    inputs.overwrite = true;
-    inputs.overwriteReadOnly = true;
+    inputs.options.overwrite = true;
+    inputs.options.overwriteReadOnly = true;
     RunCopyJob(inputs, host, &result);
     EXPECT_EQ(boxes.size(), 1u) << "only the report";
     EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
@@ -468,10 +469,10 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     const std::wstring logPath = FreshTempFolder(L"job-log-file") + L"job.log";
-    DWORD error = 0;
-    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    std::unique_ptr<JobLog> log;
+    const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
-    inputs.overwrite = true;  // a.txt is to be replaced, b.txt (read-only) is not
+    inputs.options.overwrite = true;  // a.txt is to be replaced, b.txt (read-only) is not
     inputs.log = log.get();
     UnattendedHost nobody(host, log.get());
     RunCopyJob(inputs, nobody, &result);
@@ -524,8 +525,8 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
     ASSERT_TRUE(WriteWholeFile(L"T:\\data\\junk.tmp", "junk"));
     ScopedFilesNotToBackup list({{L"Memory Page File", REG_MULTI_SZ, {L"\\Pagefile.sys"}}});
     const std::wstring logPath = FreshTempFolder(L"job-log-left-out") + L"job.log";
-    DWORD error = 0;
-    std::unique_ptr<JobLog> log = JobLog::Open(logPath, &error);
+    std::unique_ptr<JobLog> log;
+    const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
     inputs.sourceFolder = L"T:\\";
     inputs.leaveOutSystemList = true;
@@ -596,7 +597,7 @@ TEST_P(CopyJobOwnOutput, ASecondRunLeavesTheFirstRunsOutputOut) {
     const OwnOutputRun& run = GetParam();
     inputs.sourceFolder = run.source;
     inputs.targetFolder = run.firstTarget;
-    inputs.overwrite = true;
+    inputs.options.overwrite = true;
     RunCopyJob(inputs, host, &result);
     ASSERT_EQ(result.exit, JobExit::kCopied);
     ASSERT_EQ(result.counters.files, 2);
@@ -645,12 +646,12 @@ TEST(NotCopiedText, CountsEachKindAndNamesTheClashes) {
          L"\rName clash, not copied: C:\\d\\B\r... and 5 more"},
     };
     for (const Case& c : cases) {
-        TreeCopyJob job;
-        job.filesFailed = c.failed;
-        job.nameClashes = c.clashes;
-        job.filesKept = c.kept;
-        job.clashNames = c.named;
-        EXPECT_EQ(NotCopiedText(job), c.text);
+        CopyOutcome outcome;
+        outcome.filesFailed = c.failed;
+        outcome.nameClashes = c.clashes;
+        outcome.filesKept = c.kept;
+        outcome.clashNames = c.named;
+        EXPECT_EQ(NotCopiedText(outcome), c.text);
     }
 }
 

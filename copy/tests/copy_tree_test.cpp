@@ -10,7 +10,9 @@
 #include "copy/copy_tree.h"
 #include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
+#include "testing/file_tree.h"
 #include "testing/paths.h"
+#include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
 namespace {
@@ -22,11 +24,14 @@ protected:
     CopyTreeTest() {
         job.devicePath = fx.DevicePath();
         source.topFolder = fx.Source() + L"\\";
-        job.source = &source;
-        job.questions = &noQuestions;
+        job.collaborators.source = &source;
+        job.collaborators.questions = &noQuestions;
     }
 
-    void Copy(bool ignoreErrors = false) { CopyTree(job, TreeFixture::kShownSource, fx.Target(), ignoreErrors); }
+    void Copy(bool ignoreErrors = false) {
+        job.options.ignoreErrors = ignoreErrors;
+        CopyTree(job, TreeFixture::kShownSource, fx.Target());
+    }
     Tree Copied() const { return TreeFixture::ReadTree(fx.Target()); }
     void Put(const std::wstring& relative, const std::string& content, DWORD attributes = 0) {
         WriteFileText(fx.Source(relative), content, attributes);
@@ -60,14 +65,14 @@ TEST_F(CopyTreeTest, CopiesWholeTreeWithContentsAndCounts) {
     MakeFolder(fx.Source(L"\x65E5\x672C"));
     Put(L"\x65E5\x672C\\\xD83D\xDE00.txt", "emoji");
     ScriptedPrompts prompts;
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
     EXPECT_EQ(Copied(), TreeFixture::ReadTree(fx.Source()));
-    EXPECT_EQ(job.counters.files, 7);
-    EXPECT_EQ(job.counters.dirs, 4);  // sub, sub\deeper, empty, the CJK folder; not the top folder
-    EXPECT_EQ(job.counters.bytes, 5 + 3 + 3 + 3 + 8 + 8 + 5);
+    EXPECT_EQ(job.outcome.counters.files, 7);
+    EXPECT_EQ(job.outcome.counters.dirs, 4);  // sub, sub\deeper, empty, the CJK folder; not the top folder
+    EXPECT_EQ(job.outcome.counters.bytes, 5 + 3 + 3 + 3 + 8 + 8 + 5);
     EXPECT_TRUE(GetFileAttributesW(fx.Target(L"hidden.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(source.openListings, 0);
@@ -75,23 +80,23 @@ TEST_F(CopyTreeTest, CopiesWholeTreeWithContentsAndCounts) {
 
 TEST_F(CopyTreeTest, TargetChainIsCreatedFirstEvenForMissingSource) {
     ScriptedPrompts prompts;
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
     const std::wstring deepTarget = fx.Target(L"one\\two\\three");
-    CopyTree(job, L"Z:\\does-not-exist", deepTarget, false);
+    CopyTree(job, L"Z:\\does-not-exist", deepTarget);
 
     EXPECT_NE(GetFileAttributesW(deepTarget.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(job.counters.files, 0);
-    EXPECT_EQ(job.counters.dirs, 0);
-    EXPECT_EQ(job.counters.bytes, 0);
+    EXPECT_EQ(job.outcome.counters.files, 0);
+    EXPECT_EQ(job.outcome.counters.dirs, 0);
+    EXPECT_EQ(job.outcome.counters.bytes, 0);
     EXPECT_TRUE(prompts.shown.empty());
 }
 
 TEST_F(CopyTreeTest, DriveRootSourceReadsTheDevicePathRoot) {
     // "Z:\" is the root of the stand-in drive: the fixture folder itself.
     Put(L"a.txt", "a");
-    job.mask = L"*.txt";
+    job.options.mask = L"*.txt";
     TreeFixture elsewhere;  // a target inside the source root would be copied into itself
-    CopyTree(job, L"Z:\\", elsewhere.Target(), false);
+    CopyTree(job, L"Z:\\", elsewhere.Target());
     EXPECT_EQ(TreeFixture::ReadTree(elsewhere.Target()), (Tree{{L"src\\", ""}, {L"src\\a.txt", "a"}}));
 }
 
@@ -113,14 +118,14 @@ TEST_P(MaskTable, ChoosesFilesByMaskAndEntersEveryFolder) {
     Put(L"docs\\inner.doc", "d");
     MakeFolder(fx.Source(L"old.txt"));
     Put(L"old.txt\\z.txt", "z");
-    job.mask = GetParam().mask;
-    job.subfolders = GetParam().subfolders;
+    job.options.mask = GetParam().mask;
+    job.options.subfolders = GetParam().subfolders;
 
     Copy();
 
     EXPECT_EQ(Copied(), GetParam().expected);
-    EXPECT_EQ(job.counters.dirs, GetParam().dirs);
-    EXPECT_EQ(job.counters.files, static_cast<int64_t>(std::count_if(
+    EXPECT_EQ(job.outcome.counters.dirs, GetParam().dirs);
+    EXPECT_EQ(job.outcome.counters.files, static_cast<int64_t>(std::count_if(
                                       GetParam().expected.begin(), GetParam().expected.end(),
                                       [](const auto& item) { return item.first.back() != L'\\'; })));
 }
@@ -148,12 +153,12 @@ TEST_F(CopyTreeTest, SkipsVolumeLabelAndDotEntries) {
     source.extraTopEntries.push_back({L"LABEL", 0x08, 0});
     source.extraTopEntries.push_back({L"LABELDIR", 0x08 | FILE_ATTRIBUTE_ARCHIVE, 0});
     ScriptedPrompts prompts;  // copying a label would fail and prompt
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"a.txt", "a"}}));
-    EXPECT_EQ(job.counters.dirs, 0);  // "." and ".." are not entered
+    EXPECT_EQ(job.outcome.counters.dirs, 0);  // "." and ".." are not entered
     EXPECT_TRUE(prompts.shown.empty());
 }
 
@@ -164,18 +169,18 @@ TEST_F(CopyTreeTest, JunctionFoldersFollowTheOption) {
     Put(L"linked.txt", "l");  // a file that is a reparse point is copied either way
     source.junctionNames = {L"junction", L"linked.txt"};
 
-    job.parseJunctions = false;
+    job.options.parseJunctions = false;
     Copy();
     EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}, {L"linked.txt", "l"}}));
-    EXPECT_EQ(job.counters.dirs, 0);
+    EXPECT_EQ(job.outcome.counters.dirs, 0);
 
     RemoveFolderTree(fx.Target());
-    job.counters = {};
-    job.parseJunctions = true;
+    job.outcome.counters = {};
+    job.options.parseJunctions = true;
     Copy();
     EXPECT_EQ(Copied(), (Tree{{L"plain.txt", "p"}, {L"linked.txt", "l"}, {L"junction\\", ""},
                               {L"junction\\inside.txt", "in"}}));
-    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 1);
 }
 
 TEST_F(CopyTreeTest, JunctionLoopsAndRepeatsAreEnteredOnce) {
@@ -187,12 +192,12 @@ TEST_F(CopyTreeTest, JunctionLoopsAndRepeatsAreEnteredOnce) {
     source.junctionNames = {L"up", L"b_again"};
     source.sameFolderAs[fx.Source(L"a\\up")] = fx.Source();
     source.sameFolderAs[fx.Source(L"b_again")] = fx.Source(L"a");
-    job.parseJunctions = true;
+    job.options.parseJunctions = true;
 
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"a\\", ""}, {L"a\\file.txt", "f"}}));
-    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 1);
     EXPECT_EQ(job.enteredFolders.size(), 2u);  // the top folder and a
 }
 
@@ -218,13 +223,13 @@ TEST_P(LinkTable, AbsoluteTargetsOnTheSourceDriveAreReadThroughTheSnapshot) {
     source.junctionNames = {L"link"};
     source.reparseData[fx.Source(L"link")] = GetParam().data;
     source.volumeNames[L"Z:\\"] = L"\\\\?\\" + kVolumeGuidZ + L"\\";
-    job.parseJunctions = true;
+    job.options.parseJunctions = true;
 
     Copy();
 
     const std::string file = GetParam().throughSnapshot ? "frozen" : "live";
     EXPECT_EQ(Copied(), (Tree{{L"link\\", ""}, {L"link\\" + std::wstring(file.begin(), file.end()) + L".txt", file}}));
-    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 1);
     EXPECT_EQ(job.sourceVolume.letter, L'Z');
 }
 
@@ -253,12 +258,12 @@ TEST_F(CopyTreeTest, JunctionTargetsReadThroughTheSnapshotAreEnteredOnce) {
     source.junctionNames = {L"up", L"zz_again"};
     source.reparseData[fx.Source(L"up")] = MountPointData(L"\\??\\Z:\\src");
     source.reparseData[fx.Source(L"zz_again")] = SymlinkData(L"\\??\\Z:\\SRC\\a\\", false);
-    job.parseJunctions = true;
+    job.options.parseJunctions = true;
 
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"a\\", ""}, {L"a\\file.txt", "f"}}));
-    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 1);
     EXPECT_EQ(job.enteredFolders.size(), 2u);  // the top folder and a
 }
 
@@ -295,7 +300,7 @@ TEST_P(OwnOutputTable, TheSnapshotsFolderAtTheTargetsPlaceIsNotEntered) {
         expected[L"sub\\backup\\b.txt"] = "b";
     }
     EXPECT_EQ(Copied(), expected);
-    EXPECT_EQ(job.counters.dirs, 1 + GetParam().backupCopied + GetParam().deepBackupCopied);
+    EXPECT_EQ(job.outcome.counters.dirs, 1 + GetParam().backupCopied + GetParam().deepBackupCopied);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,13 +323,13 @@ TEST_F(CopyTreeTest, TargetReachedThroughALinkIsNotEnteredEither) {
     source.junctionNames = {L"absolute", L"relative"};
     source.reparseData[fx.Source(L"absolute")] = MountPointData(L"\\??\\Z:\\out");
     source.reparseData[fx.Source(L"relative")] = SymlinkData(L"..\\OUT", true);
-    job.parseJunctions = true;
+    job.options.parseJunctions = true;
     job.targetBelowRoot = L"\\out";
 
     Copy();
 
     EXPECT_EQ(Copied(), Tree{});
-    EXPECT_EQ(job.counters.dirs, 0);
+    EXPECT_EQ(job.outcome.counters.dirs, 0);
 }
 
 // ---- Prompts ------------------------------------------------------------
@@ -349,7 +354,7 @@ TEST_P(PromptTable, AsksInTurnAndRemembers) {
     job.overwriteAnswer = c.overwriteStart;
     job.readOnlyAnswer = c.readOnlyStart;
     ScriptedPrompts prompts(c.script);
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
@@ -363,7 +368,7 @@ TEST_P(PromptTable, AsksInTurnAndRemembers) {
                                                    : ScriptedPrompts::Kind::Overwrite);
     }
     EXPECT_EQ(ReadFileText(fx.Target(L"a.txt")), c.replaced ? "new" : "old");
-    EXPECT_EQ(job.counters.files, c.replaced ? 1 : 0);
+    EXPECT_EQ(job.outcome.counters.files, c.replaced ? 1 : 0);
     EXPECT_EQ(job.overwriteAnswer, c.overwriteAfter);
     EXPECT_EQ(job.readOnlyAnswer, c.readOnlyAfter);
     const bool readOnlyNow = GetFileAttributesW(fx.Target(L"a.txt").c_str()) & FILE_ATTRIBUTE_READONLY;
@@ -401,13 +406,13 @@ TEST_F(CopyTreeTest, NoToAllSkipsLaterExistingFilesButCopiesNewOnes) {
     PutTarget(L"1.txt", "old1");
     PutTarget(L"sub\\2.txt", "old2");
     ScriptedPrompts prompts({NoAll});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
     EXPECT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(Copied(), (Tree{{L"1.txt", "old1"}, {L"sub\\", ""}, {L"sub\\2.txt", "old2"}, {L"sub\\3.txt", "new3"}}));
-    EXPECT_EQ(job.counters.files, 1);
+    EXPECT_EQ(job.outcome.counters.files, 1);
 }
 
 TEST_F(CopyTreeTest, ReadOnlyYesToAllStillAsksOverwriteForEachFile) {
@@ -416,7 +421,7 @@ TEST_F(CopyTreeTest, ReadOnlyYesToAllStillAsksOverwriteForEachFile) {
     for (const wchar_t* name : {L"1.txt", L"2.txt", L"3.txt"}) PutTarget(name, "old", FILE_ATTRIBUTE_READONLY);
     // 1: Yes, then Yes to All for read-only; 2: Yes (no read-only prompt); 3: No.
     ScriptedPrompts prompts({Yes, YesAll, Yes, No});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
@@ -438,14 +443,14 @@ TEST_F(CopyTreeTest, CancelAbortsSilentlyAndClosesEveryListing) {
     MakeFolder(fx.Target(L"a\\b"));
     PutTarget(L"a\\b\\3.txt", "old");
     ScriptedPrompts prompts({Answer::Cancel});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     EXPECT_THROW(Copy(), EAbort);
 
     EXPECT_EQ(source.openListings, 0);
     EXPECT_EQ(job.overwriteAnswer, Answer::Cancel);
-    EXPECT_EQ(job.counters.files, 2);  // what was copied before the cancel stays counted
-    EXPECT_EQ(job.counters.dirs, 2);
+    EXPECT_EQ(job.outcome.counters.files, 2);  // what was copied before the cancel stays counted
+    EXPECT_EQ(job.outcome.counters.dirs, 2);
     EXPECT_EQ(ReadFileText(fx.Target(L"a\\b\\3.txt")), "old");
     EXPECT_EQ(GetFileAttributesW(fx.Target(L"z.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -460,7 +465,7 @@ TEST_F(CopyTreeTest, FailedOverwriteShowsErrorAndKeepsOldTarget) {
     job.overwriteAnswer = YesAll;
     UniqueFileHandle lock = Lock(fx.Target(L"a.txt"));
     ScriptedPrompts prompts({Answer::Ignore});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
     lock.Reset();
@@ -477,23 +482,23 @@ TEST_F(CopyTreeTest, FailedOverwriteShowsErrorAndKeepsOldTarget) {
     EXPECT_EQ(shown.kind, ScriptedPrompts::Kind::CopyError);
     // The old target is whole, no partial copy is left, the next file went on.
     EXPECT_EQ(Copied(), (Tree{{L"a.txt", "old"}, {L"b.txt", "bee"}}));
-    EXPECT_EQ(job.counters.files, 1);
-    EXPECT_EQ(job.counters.bytes, 3);
+    EXPECT_EQ(job.outcome.counters.files, 1);
+    EXPECT_EQ(job.outcome.counters.bytes, 3);
 }
 
 TEST_F(CopyTreeTest, FailedNewCopyReportsSharingViolation) {
     Put(L"a.txt", "locked");
     UniqueFileHandle lock = Lock(fx.Source(L"a.txt"));
     ScriptedPrompts prompts({Answer::Ignore});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, L"Could not copy\rZ:\\src\\a.txt\r   =>\r" + fx.ShownTarget() +
                                          L"\\a.txt\rError code: " + ErrorCodeText(32));
-    EXPECT_EQ(job.counters.files, 0);
-    EXPECT_EQ(job.filesFailed, 1);
+    EXPECT_EQ(job.outcome.counters.files, 0);
+    EXPECT_EQ(job.outcome.filesFailed, 1);
     EXPECT_EQ(Copied(), Tree{});
 }
 
@@ -502,13 +507,13 @@ TEST_F(CopyTreeTest, IgnoreErrorsPassesFailuresSilently) {
     Put(L"b.txt", "free");
     UniqueFileHandle lock = Lock(fx.Source(L"a.txt"));
     ScriptedPrompts prompts;
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy(/*ignoreErrors=*/true);
 
     EXPECT_TRUE(prompts.shown.empty());
     EXPECT_EQ(Copied(), (Tree{{L"b.txt", "free"}}));
-    EXPECT_EQ(job.counters.files, 1);
+    EXPECT_EQ(job.outcome.counters.files, 1);
 }
 
 TEST_F(CopyTreeTest, CancelAtCopyErrorAborts) {
@@ -516,7 +521,7 @@ TEST_F(CopyTreeTest, CancelAtCopyErrorAborts) {
     Put(L"b.txt", "free");
     UniqueFileHandle lock = Lock(fx.Source(L"a.txt"));
     ScriptedPrompts prompts({Answer::Cancel});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     EXPECT_THROW(Copy(), EAbort);
     EXPECT_EQ(source.openListings, 0);
@@ -535,7 +540,7 @@ TEST_F(CopyTreeTest, AllSilencesOnlyTheRestOfThatSubtree) {
                                 L"z.bin"})
         locks.push_back(Lock(fx.Source(name)));
     ScriptedPrompts prompts({Answer::All, Answer::Ignore, Answer::Ignore});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
@@ -543,7 +548,7 @@ TEST_F(CopyTreeTest, AllSilencesOnlyTheRestOfThatSubtree) {
     EXPECT_NE(prompts.shown[0].text.find(L"Z:\\src\\a_sub\\1.bin"), std::wstring::npos);
     EXPECT_NE(prompts.shown[1].text.find(L"Z:\\src\\b_sub\\3.bin"), std::wstring::npos);
     EXPECT_NE(prompts.shown[2].text.find(L"Z:\\src\\z.bin"), std::wstring::npos);
-    EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(job.outcome.counters.files, 0);
 }
 
 // ---- Links planted in the target --------------------------------------------
@@ -555,8 +560,8 @@ TEST_F(CopyTreeTest, AllSilencesOnlyTheRestOfThatSubtree) {
 class PlantedTargetLink : public CopyTreeTest {
 protected:
     PlantedTargetLink() {
-        job.target = &target;
-        job.note = [this](const std::wstring& line) { notes.push_back(line); };
+        job.collaborators.target = &target;
+        job.collaborators.note = [this](const std::wstring& line) { notes.push_back(line); };
         Put(L"top.txt", "top");
         MakeFolder(fx.Source(L"sub"));
         Put(L"sub\\a.txt", "alpha");
@@ -579,9 +584,9 @@ TEST_F(PlantedTargetLink, FilesBelowALinkAreReportedAndNothingIsWrittenThere) {
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"top.txt", "top"}, {L"sub\\", ""}, {L"sub\\theirs.txt", "where the link leads"}}));
-    EXPECT_EQ(job.counters.files, 1);
-    EXPECT_EQ(job.counters.dirs, 0);  // neither sub nor sub\deep was copied
-    EXPECT_EQ(job.filesFailed, 2);
+    EXPECT_EQ(job.outcome.counters.files, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 0);  // neither sub nor sub\deep was copied
+    EXPECT_EQ(job.outcome.filesFailed, 2);
     const std::wstring reason = L": the target folder " + Shown(L"sub") +
                                 L" is a link (junction or symbolic link), which the copy does not enter";
     EXPECT_EQ(notes, (std::vector<std::wstring>{
@@ -599,8 +604,8 @@ TEST_F(PlantedTargetLink, ALinkDeeperDownStopsOnlyWhatIsBelowIt) {
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"top.txt", "top"}, {L"sub\\", ""}, {L"sub\\a.txt", "alpha"}, {L"sub\\deep\\", ""}}));
-    EXPECT_EQ(job.counters.dirs, 1);
-    EXPECT_EQ(job.filesFailed, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 1);
+    EXPECT_EQ(job.outcome.filesFailed, 1);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].rfind(L"Not copied: Z:\\src\\sub\\deep\\b.txt => " + Shown(L"sub\\deep\\b.txt") +
                                  L": the target folder " + Shown(L"sub\\deep") + L" is a link",
@@ -617,7 +622,7 @@ TEST_F(PlantedTargetLink, AFolderThatCannotBeCheckedIsNotEnteredEither) {
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"top.txt", "top"}, {L"sub\\", ""}}));
-    EXPECT_EQ(job.filesFailed, 2);
+    EXPECT_EQ(job.outcome.filesFailed, 2);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_NE(notes[0].find(L": the target folder " + Shown(L"sub") + L" cannot be checked: error code " +
                             ErrorCodeText(ERROR_ACCESS_DENIED)),
@@ -631,8 +636,8 @@ TEST_F(PlantedTargetLink, TheTopTargetIsTakenAsGiven) {
 
     Copy();
 
-    EXPECT_EQ(job.filesFailed, 0);
-    EXPECT_EQ(job.counters.files, 3);
+    EXPECT_EQ(job.outcome.filesFailed, 0);
+    EXPECT_EQ(job.outcome.counters.files, 3);
     EXPECT_EQ(Copied(), TreeFixture::ReadTree(fx.Source()));
     EXPECT_TRUE(target.asked.empty()) << testing::PrintToString(target.asked);
 }
@@ -647,7 +652,7 @@ TEST_F(PlantedTargetLink, OnlyFoldersThatExistedAreChecked) {
 
     EXPECT_EQ(Copied(), TreeFixture::ReadTree(fx.Source()));
     EXPECT_EQ(target.asked, std::vector<std::wstring>{fx.Target(L"sub")});
-    EXPECT_EQ(job.counters.dirs, 2);
+    EXPECT_EQ(job.outcome.counters.dirs, 2);
     EXPECT_TRUE(notes.empty());
 }
 
@@ -660,9 +665,9 @@ TEST_F(PlantedTargetLink, AFileInTheFoldersPlaceIsNotCountedAsAFolder) {
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"top.txt", "top"}, {L"sub", "a file of the folder's name"}}));
-    EXPECT_EQ(job.counters.files, 1);
-    EXPECT_EQ(job.counters.dirs, 0);
-    EXPECT_EQ(job.filesFailed, 2);
+    EXPECT_EQ(job.outcome.counters.files, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 0);
+    EXPECT_EQ(job.outcome.filesFailed, 2);
     const std::wstring reason = L": the target folder " + Shown(L"sub") + L" cannot be made: a file has its name";
     EXPECT_EQ(notes, (std::vector<std::wstring>{
                          L"Not copied: Z:\\src\\sub\\a.txt => " + Shown(L"sub\\a.txt") + reason,
@@ -703,9 +708,7 @@ struct CopySeam {
         sawCancel = false;
         denied = std::move(deniedNames);
         refused.clear();
-        SetCopyFileFunction(Copy);
     }
-    ~CopySeam() { SetCopyFileFunction(nullptr); }
 
     static BOOL WINAPI Copy(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data, LPBOOL cancel,
                             DWORD flags) {
@@ -772,10 +775,11 @@ TEST_P(FailedCopyTable, LeavesNoPartAndTheOldTargetAsItWas) {
     job.overwriteAnswer = YesAll;
     job.readOnlyAnswer = YesAll;
     std::vector<std::wstring> notes;
-    job.note = [&](const std::wstring& line) { notes.push_back(line); };
+    job.collaborators.note = [&](const std::wstring& line) { notes.push_back(line); };
     CopySeam seam(CopySeam::Mode::DiskFullHalfway);
+    job.collaborators.copyFile = CopySeam::Copy;
     ScriptedPrompts prompts;
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy(/*ignoreErrors=*/true);
 
@@ -785,8 +789,8 @@ TEST_P(FailedCopyTable, LeavesNoPartAndTheOldTargetAsItWas) {
         const bool readOnly = GetFileAttributesW(fx.Target(L"a.bin").c_str()) & FILE_ATTRIBUTE_READONLY;
         EXPECT_EQ(readOnly, c.old == OldTarget::ReadOnly);
     }
-    EXPECT_EQ(job.filesFailed, 1);
-    EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(job.outcome.filesFailed, 1);
+    EXPECT_EQ(job.outcome.counters.files, 0);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find(L": error code " + ErrorCodeText(ERROR_DISK_FULL)), std::wstring::npos)
         << testing::PrintToString(notes[0]);
@@ -810,6 +814,7 @@ TEST_F(CopyTreeTest, LargeNewFilesAreWrittenUnderATemporaryName) {
     Put(L"large.bin", large);
     Put(L"small.txt", "s");
     CopySeam seam(CopySeam::Mode::Real);
+    job.collaborators.copyFile = CopySeam::Copy;
 
     Copy();
 
@@ -849,20 +854,20 @@ TEST_F(CopyTreeTest, TwinNamesNeverReplaceWhatTheRunHasJustCopied) {
         RemoveFolderTree(fx.Target());
         job = TreeCopyJob();
         job.devicePath = fx.DevicePath();
-        job.source = &source;
-        job.questions = &noQuestions;
+        job.collaborators.source = &source;
+        job.collaborators.questions = &noQuestions;
         job.overwriteAnswer = overwrite;
         std::vector<std::wstring> notes;
-        job.note = [&](const std::wstring& line) { notes.push_back(line); };
+        job.collaborators.note = [&](const std::wstring& line) { notes.push_back(line); };
 
         Copy();
 
-        EXPECT_EQ(job.counters.files, 1);
-        EXPECT_EQ(job.nameClashes, 1);
-        EXPECT_EQ(job.filesKept, 0);
-        EXPECT_EQ(job.filesFailed, 0);
+        EXPECT_EQ(job.outcome.counters.files, 1);
+        EXPECT_EQ(job.outcome.nameClashes, 1);
+        EXPECT_EQ(job.outcome.filesKept, 0);
+        EXPECT_EQ(job.outcome.filesFailed, 0);
         // The extra entry is listed first: A.TXT is copied, a.txt clashes.
-        EXPECT_EQ(job.clashNames, std::vector<std::wstring>{L"Z:\\src\\a.txt"});
+        EXPECT_EQ(job.outcome.clashNames, std::vector<std::wstring>{L"Z:\\src\\a.txt"});
         EXPECT_EQ(Copied(), (Tree{{L"A.TXT", "lower"}}));  // the first copy, under its own name
         ASSERT_EQ(notes.size(), 1u);
         EXPECT_EQ(notes[0], L"Name clash: Z:\\src\\a.txt => " + fx.ShownTarget() +
@@ -877,13 +882,13 @@ TEST_F(CopyTreeTest, TwinOfAnEarlierFileMeetsTheQuestion) {
     MakeFolder(fx.Target());
     PutTarget(L"a.txt", "old");
     ScriptedPrompts prompts({No, No});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
     EXPECT_EQ(prompts.shown.size(), 2u);
-    EXPECT_EQ(job.filesKept, 2);
-    EXPECT_EQ(job.nameClashes, 0);
+    EXPECT_EQ(job.outcome.filesKept, 2);
+    EXPECT_EQ(job.outcome.nameClashes, 0);
     EXPECT_EQ(Copied(), (Tree{{L"a.txt", "old"}}));
 }
 
@@ -907,14 +912,15 @@ TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
     job.overwriteAnswer = YesAll;
     job.readOnlyAnswer = YesAll;
     RecordingProgress progress;
-    job.progress = &progress;
+    job.collaborators.progress = &progress;
     const std::wstring halfCopied = L"copying: Z:\\src\\large.bin 0/0/" + std::to_wstring(size / 2);
     progress.onEvent = [&](const std::wstring& line) {
         if (line == halfCopied) throw EAbort();
     };
     CopySeam seam(CopySeam::Mode::WaitForCancel);
+    job.collaborators.copyFile = CopySeam::Copy;
     ScriptedPrompts prompts;
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     EXPECT_THROW(Copy(), EAbort);
 
@@ -934,7 +940,7 @@ TEST_P(LargeCopyCancel, StopsTheCopyAndLeavesNoPart) {
     if (c.old == OldTarget::ReadOnly) {
         EXPECT_TRUE(GetFileAttributesW(fx.Target(L"large.bin").c_str()) & FILE_ATTRIBUTE_READONLY);
     }
-    EXPECT_EQ(job.counters.files, 0);
+    EXPECT_EQ(job.outcome.counters.files, 0);
     EXPECT_EQ(source.openListings, 0);
 }
 
@@ -996,19 +1002,20 @@ TEST_P(DeniedSourceTable, ArrivesWholeThroughTheBackupRead) {
     job.overwriteAnswer = YesAll;
     job.readOnlyAnswer = YesAll;
     std::vector<std::wstring> notes;
-    job.note = [&](const std::wstring& line) { notes.push_back(line); };
+    job.collaborators.note = [&](const std::wstring& line) { notes.push_back(line); };
     // What the system copy makes of the same file, to compare with.
     const std::wstring reference = fx.Root() + L"\\reference.bin";
     ASSERT_TRUE(CopyFileExW(fx.Source(L"denied.bin").c_str(), reference.c_str(), nullptr, nullptr, nullptr,
                             COPY_FILE_FAIL_IF_EXISTS));
     CopySeam seam(CopySeam::Mode::Real, {L"denied.bin"});
+    job.collaborators.copyFile = CopySeam::Copy;
 
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"denied.bin", content}, {L"plain.txt", "plain"}}));
-    EXPECT_EQ(job.counters.files, 2);
-    EXPECT_EQ(job.counters.bytes, static_cast<int64_t>(c.size) + 5);
-    EXPECT_EQ(job.filesFailed, 0);
+    EXPECT_EQ(job.outcome.counters.files, 2);
+    EXPECT_EQ(job.outcome.counters.bytes, static_cast<int64_t>(c.size) + 5);
+    EXPECT_EQ(job.outcome.filesFailed, 0);
     EXPECT_TRUE(notes.empty()) << testing::PrintToString(notes);
     ASSERT_EQ(CopySeam::refused.size(), 1u);
     if (c.viaTemporary)
@@ -1066,8 +1073,9 @@ TEST_P(DeniedSourceFailureTable, LeavesNothingAndReportsTheError) {
     job.overwriteAnswer = YesAll;
     job.readOnlyAnswer = YesAll;
     ScriptedPrompts prompts({Answer::Ignore});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
     CopySeam seam(CopySeam::Mode::Real, {L"denied.bin"});
+    job.collaborators.copyFile = CopySeam::Copy;
 
     Copy();
     lock.Reset();
@@ -1082,8 +1090,8 @@ TEST_P(DeniedSourceFailureTable, LeavesNothingAndReportsTheError) {
         EXPECT_EQ(readOnly, c.old == OldTarget::ReadOnly);
     }
     EXPECT_EQ(CopySeam::refused.size(), 1u);
-    EXPECT_EQ(job.counters.files, 0);
-    EXPECT_EQ(job.filesFailed, 1);
+    EXPECT_EQ(job.outcome.counters.files, 0);
+    EXPECT_EQ(job.outcome.filesFailed, 1);
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, L"Could not copy\rZ:\\src\\denied.bin\r   =>\r" + fx.ShownTarget() +
                                          L"\\denied.bin\rError code: " + ErrorCodeText(c.error));
@@ -1116,8 +1124,8 @@ TEST_F(CopyTreeTest, CopiesPathsLongerThanMaxPath) {
     Copy();
 
     EXPECT_EQ(ReadFileText(fx.Target(file)), "deep");
-    EXPECT_EQ(job.counters.dirs, 5);
-    EXPECT_EQ(job.counters.files, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 5);
+    EXPECT_EQ(job.outcome.counters.files, 1);
 }
 
 // ---- Progress texts --------------------------------------------------------
@@ -1133,9 +1141,9 @@ TEST_F(CopyTreeTest, ProgressIsToldOfEachFileWithTheCountersSoFar) {
     MakeFolder(fx.Target());
     PutTarget(L"z.txt", "old");  // kept by No: no file event
     RecordingProgress progress;
-    job.progress = &progress;
+    job.collaborators.progress = &progress;
     ScriptedPrompts prompts({No});
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
 
     Copy();
 
@@ -1145,7 +1153,7 @@ TEST_F(CopyTreeTest, ProgressIsToldOfEachFileWithTheCountersSoFar) {
                                    L"catch up",  // before "Do you want to overwrite"
                                    L"catch up",  // the tree is done
                                }));
-    EXPECT_EQ(job.counters.bytes, 2010);
+    EXPECT_EQ(job.outcome.counters.bytes, 2010);
 }
 
 // The catch-up comes before the question, so the status line shows the file
@@ -1158,10 +1166,10 @@ TEST_F(CopyTreeTest, ProgressCatchesUpBeforeEachQuestion) {
     std::vector<std::wstring> events;
     RecordingProgress progress;
     progress.onEvent = [&](const std::wstring& line) { events.push_back(line.substr(0, line.find(L' '))); };
-    job.progress = &progress;
+    job.collaborators.progress = &progress;
     ScriptedPrompts prompts({Yes, Yes, Answer::Ignore});
     prompts.onQuestion = [&] { events.push_back(L"question"); };
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
     // Overwrite, then read-only, then the copy of b.txt fails.
     UniqueFileHandle locked(CreateFileW(fx.Source(L"b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                         nullptr));
@@ -1177,11 +1185,11 @@ TEST_F(CopyTreeTest, AbortFromTheProgressListenerStopsBeforeTheFile) {
     Put(L"sub\\a.txt", "a");
     RecordingProgress progress;
     progress.onEvent = [](const std::wstring&) { throw EAbort(); };
-    job.progress = &progress;
+    job.collaborators.progress = &progress;
 
     EXPECT_THROW(Copy(), EAbort);
     EXPECT_EQ(source.openListings, 0);
-    EXPECT_EQ(job.counters.dirs, 1);
+    EXPECT_EQ(job.outcome.counters.dirs, 1);
     EXPECT_EQ(Copied(), (Tree{{L"sub\\", ""}}));
 }
 
@@ -1240,19 +1248,21 @@ TEST_P(FullDisk, AFailedCopyLeavesNoPartSoTheFilesAfterItFit) {
     RemoveFolderTree(target);
     TreeCopyJob job;
     job.devicePath = fx.DevicePath();
-    job.source = &source;
+    job.collaborators.source = &source;
     std::vector<std::wstring> notes;
-    job.note = [&](const std::wstring& line) { notes.push_back(line); };
+    job.collaborators.note = [&](const std::wstring& line) { notes.push_back(line); };
     CopySeam seam(CopySeam::Mode::Real);
+    job.collaborators.copyFile = CopySeam::Copy;
     if (denied) CopySeam::denied = {L"a.bin", L"b.bin", L"c.bin"};
 
-    CopyTree(job, TreeFixture::kShownSource, target, /*ignoreErrors=*/true);
+    job.options.ignoreErrors = true;
+    CopyTree(job, TreeFixture::kShownSource, target);
 
     const auto copied = TreeFixture::ReadTree(target);
     RemoveFolderTree(target);
     EXPECT_EQ(copied, (Tree{{L"a.bin", a}, {L"c.bin", c}}));
-    EXPECT_EQ(job.counters.files, 2);
-    EXPECT_EQ(job.filesFailed, 1);
+    EXPECT_EQ(job.outcome.counters.files, 2);
+    EXPECT_EQ(job.outcome.filesFailed, 1);
     EXPECT_EQ(CopySeam::refused.size(), denied ? 3u : 0u);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find(L"b.bin: error code " + ErrorCodeText(ERROR_DISK_FULL)), std::wstring::npos)
@@ -1307,17 +1317,18 @@ TEST_P(UpdateTable, CopiesOnlyWhatIsNewOrChanged) {
         ASSERT_NO_FATAL_FAILURE(SetLastWrite(fx.Target(L"a.txt"), LastWrite(fx.Source(L"a.txt")) + c.secondsApart * kSecond));
         if (c.targetAttributes) SetFileAttributesW(fx.Target(L"a.txt").c_str(), c.targetAttributes);
     }
-    job.update = true;
+    job.options.update = true;
     ScriptedPrompts prompts(c.answers);
-    job.questions = &prompts;
+    job.collaborators.questions = &prompts;
     CopySeam seam(CopySeam::Mode::Real);
+    job.collaborators.copyFile = CopySeam::Copy;
 
     Copy();
 
     EXPECT_EQ(ReadFileText(fx.Target(L"a.txt")), c.after);
-    EXPECT_EQ(job.counters.files, c.copied);
-    EXPECT_EQ(job.filesUnchanged, c.unchanged);
-    EXPECT_EQ(job.filesKept, c.kept);
+    EXPECT_EQ(job.outcome.counters.files, c.copied);
+    EXPECT_EQ(job.outcome.filesUnchanged, c.unchanged);
+    EXPECT_EQ(job.outcome.filesKept, c.kept);
     EXPECT_EQ(CopySeam::targets.size(), static_cast<size_t>(c.copied)) << "a file was opened";
     EXPECT_TRUE(prompts.answers.empty());
 }
@@ -1343,22 +1354,23 @@ TEST_F(CopyTreeTest, SecondRunCopiesOnlyTheChangedFiles) {
         for (int file = 0; file < 10; ++file)
             Put(L"f" + std::to_wstring(folder) + L"\\" + std::to_wstring(file) + L".txt", "content");
     }
-    job.update = true;
+    job.options.update = true;
     Copy();
-    ASSERT_EQ(job.counters.files, 30);
-    ASSERT_EQ(job.filesUnchanged, 0);
+    ASSERT_EQ(job.outcome.counters.files, 30);
+    ASSERT_EQ(job.outcome.filesUnchanged, 0);
 
     Put(L"f1\\4.txt", "changed content");
     Put(L"f2\\new.txt", "new");
-    job.counters = {};
-    job.filesUnchanged = 0;
+    job.outcome.counters = {};
+    job.outcome.filesUnchanged = 0;
     RecordingProgress progress;
-    job.progress = &progress;
+    job.collaborators.progress = &progress;
     CopySeam seam(CopySeam::Mode::Real);
+    job.collaborators.copyFile = CopySeam::Copy;
     Copy();
 
-    EXPECT_EQ(job.counters.files, 2);
-    EXPECT_EQ(job.filesUnchanged, 29);
+    EXPECT_EQ(job.outcome.counters.files, 2);
+    EXPECT_EQ(job.outcome.filesUnchanged, 29);
     ASSERT_EQ(CopySeam::targets.size(), 2u);
     EXPECT_EQ(ReadFileText(fx.Target(L"f1\\4.txt")), "changed content");
     EXPECT_EQ(ReadFileText(fx.Target(L"f2\\new.txt")), "new");
@@ -1412,6 +1424,72 @@ TEST_F(CopyTreeTest, FoldersTakeTheirSourceFoldersAttributesAndTimes) {
     EXPECT_EQ(LookAt(fx.Target(L"hidden")).attributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     EXPECT_EQ(LookAt(fx.Target(L"hidden\\old")).lastWrite, longAgo);
     EXPECT_EQ(LastWrite(fx.Target(L"hidden\\b.txt")), LastWrite(fx.Source(L"hidden\\b.txt")));
+}
+
+// A 32-bit program on 64-bit Windows is shown SysWOW64 where it names the
+// system folder. The copy means the real one, on the walking thread (one
+// copy at a time) and on the copy threads alike: new folders and files,
+// temporary names, a read-only file replaced, the update listing; while the
+// progress listener, the window's code, never runs with redirection off.
+TEST(CopyTreeSystemFolder, WritesIntoTheRealSystemFolderAndTellsWithRedirectionAsItIs) {
+    TreeFixture fx;
+    const Tree source = {{L"a.txt", "alpha"}, {L"ro.txt", "read-only"}, {L"sub\\", ""}, {L"sub\\b.txt", "beta"}};
+    for (const auto& [name, content] : source)
+        if (name.back() == L'\\')
+            MakeFolder(fx.Source(name.substr(0, name.size() - 1)));
+        else
+            WriteFileText(fx.Source(name), content);
+    wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring name = L"vt-system-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring target = L"\\\\?\\" + std::wstring(system) + L"\\" + name;
+    const std::wstring redirected = std::wstring(windows) + L"\\SysWOW64\\" + name;
+    for (int copies : {1, 3}) {
+        SCOPED_TRACE(copies);
+        {
+            Wow64RedirectionOff realSystemFolder;
+            RemoveFolderTree(target);
+        }
+        int toldWithRedirectionOff = 0;
+        RecordingProgress progress;
+        progress.onEvent = [&](const std::wstring&) { toldWithRedirectionOff += Wow64RedirectionIsOff(); };
+        progress.onWait = [&] { toldWithRedirectionOff += Wow64RedirectionIsOff(); };
+        auto run = [&](bool update) {
+            TreeCopyJob job;
+            job.devicePath = fx.DevicePath();
+            job.options.copyThreads = copies;
+            job.options.temporaryFromBytes = 1;  // every new file under a temporary name first
+            job.options.overwrite = job.options.overwriteReadOnly = true;
+            job.options.update = update;
+            job.collaborators.progress = &progress;
+            CopyTree(job, TreeFixture::kShownSource, target);
+            return job.outcome;
+        };
+
+        EXPECT_EQ(run(false).counters.files, 3);
+        {
+            Wow64RedirectionOff realSystemFolder;
+            ASSERT_TRUE(SetFileAttributesW((target + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        WriteFileText(fx.Source(L"ro.txt"), "read-only, changed");
+        const CopyOutcome replaced = run(true);
+        const CopyOutcome unchanged = run(true);
+
+        EXPECT_EQ(replaced.counters.files, 1);
+        EXPECT_EQ(replaced.filesUnchanged, 2);
+        EXPECT_EQ(unchanged.counters.files, 0);
+        EXPECT_EQ(unchanged.filesUnchanged, 3);
+        EXPECT_EQ(replaced.filesFailed + unchanged.filesFailed, 0);
+        Tree expected = source;
+        expected[L"ro.txt"] = "read-only, changed";
+        Wow64RedirectionOff realSystemFolder;
+        EXPECT_EQ(TreeFixture::ReadTree(target), expected);
+        EXPECT_EQ(GetFileAttributesW(redirected.c_str()), INVALID_FILE_ATTRIBUTES) << "written into SysWOW64";
+        EXPECT_EQ(toldWithRedirectionOff, 0);
+        RemoveFolderTree(target);
+        WriteFileText(fx.Source(L"ro.txt"), "read-only");
+    }
 }
 
 }  // namespace

@@ -229,11 +229,18 @@ TEST(Exclusions, TheUsersNamesHoldAnywhereForFilesAndFolders) {
     EXPECT_EQ(rule->origin, L"/x *.tmp");
 }
 
+// The patterns of a text, or none when it is refused.
+std::optional<std::vector<std::wstring>> Parsed(std::wstring_view text, std::wstring* error) {
+    std::vector<std::wstring> patterns;
+    if (!ParseNamePatterns(text, &patterns, error)) return std::nullopt;
+    return patterns;
+}
+
 TEST(ParseNamePatterns, SplitsAtSemicolonsAndRefusesWhatNoNameHolds) {
     std::wstring error;
-    EXPECT_EQ(ParseNamePatterns(L"*.tmp;~$*;node_modules", &error),
+    EXPECT_EQ(Parsed(L"*.tmp;~$*;node_modules", &error),
               (std::vector<std::wstring>{L"*.tmp", L"~$*", L"node_modules"}));
-    EXPECT_EQ(ParseNamePatterns(L" *.tmp ; ;My Folder ;", &error),
+    EXPECT_EQ(Parsed(L" *.tmp ; ;My Folder ;", &error),
               (std::vector<std::wstring>{L"*.tmp", L"My Folder"}));
     struct Refused {
         const wchar_t* text;
@@ -247,7 +254,7 @@ TEST(ParseNamePatterns, SplitsAtSemicolonsAndRefusesWhatNoNameHolds) {
     };
     for (const Refused& r : refused) {
         error.clear();
-        EXPECT_EQ(ParseNamePatterns(r.text, &error), std::nullopt) << WideToUtf8(r.text);
+        EXPECT_EQ(Parsed(r.text, &error), std::nullopt) << WideToUtf8(r.text);
         EXPECT_EQ(error, r.error);
     }
 }

@@ -22,13 +22,13 @@ protected:
     LeftOutTest() {
         job.devicePath = fx.DevicePath();
         source.topFolder = fx.Source() + L"\\";
-        job.source = &source;
-        job.questions = &noQuestions;
+        job.collaborators.source = &source;
+        job.collaborators.questions = &noQuestions;
         job.exclusions = &exclusions;
-        job.note = [this](const std::wstring& line) { notes.push_back(line); };
+        job.collaborators.note = [this](const std::wstring& line) { notes.push_back(line); };
     }
 
-    void Copy() { CopyTree(job, TreeFixture::kShownSource, fx.Target(), false); }
+    void Copy() { CopyTree(job, TreeFixture::kShownSource, fx.Target()); }
     Tree Copied() const { return TreeFixture::ReadTree(fx.Target()); }
     void Put(const std::wstring& relative, const std::string& content = "x") {
         const size_t cut = relative.rfind(L'\\');
@@ -61,16 +61,16 @@ TEST_F(LeftOutTest, TheShadowStorageFolderAtTheDriveRootIsAlwaysLeftOut) {
     TreeFixture elsewhere;
     job.exclusions = nullptr;  // whatever the switches
 
-    CopyTree(job, L"Z:\\", elsewhere.Target(), false);
+    CopyTree(job, L"Z:\\", elsewhere.Target());
 
     EXPECT_EQ(TreeFixture::ReadTree(elsewhere.Target()),
               (Tree{{L"src\\", ""},
                     {L"src\\a.txt", "a"},
                     {L"src\\System Volume Information\\", ""},
                     {L"src\\System Volume Information\\kept.txt", "not at the root"}}));
-    EXPECT_EQ(job.filesExcluded, 2);
-    EXPECT_EQ(job.counters.files, 2);
-    EXPECT_EQ(job.counters.dirs, 2);
+    EXPECT_EQ(job.outcome.filesExcluded, 2);
+    EXPECT_EQ(job.outcome.counters.files, 2);
+    EXPECT_EQ(job.outcome.counters.dirs, 2);
     EXPECT_EQ(notes, (Lines{L"Excluded folder: Z:\\System Volume Information\\ with 2 files (always left out: the "
                             L"system keeps the shadow storage there)"}));
 }
@@ -91,13 +91,13 @@ TEST_P(LeftOutNames, FilesAndWholeFoldersAnywhereAreLeftOutAndCounted) {
                                 L"node_modules\\x.js", L"node_modules\\lib\\y.js", L"node_modules\\lib\\z.txt"})
         Put(file);
     exclusions.AddNames({L"*.tmp", L"~$*", L"node_modules"});
-    job.mask = GetParam().mask;
+    job.options.mask = GetParam().mask;
 
     Copy();
 
     EXPECT_EQ(Copied(), GetParam().copied);
-    EXPECT_EQ(job.filesExcluded, GetParam().excluded);
-    EXPECT_EQ(job.counters.dirs, 1);  // sub; a folder left out is not made
+    EXPECT_EQ(job.outcome.filesExcluded, GetParam().excluded);
+    EXPECT_EQ(job.outcome.counters.dirs, 1);  // sub; a folder left out is not made
     EXPECT_EQ(notes, GetParam().notes);
     EXPECT_EQ(source.openListings, 0);
 }
@@ -127,12 +127,12 @@ TEST_F(LeftOutTest, AFolderLeftOutIsCountedWithoutItsLinksAndSaysWhatItCouldNotR
     source.junctionNames = {L"linked"};
     source.unlistable = {fx.Source(L"cache\\locked")};
     exclusions.AddNames({L"cache"});
-    job.parseJunctions = true;
+    job.options.parseJunctions = true;
 
     Copy();
 
     EXPECT_EQ(Copied(), Tree{});
-    EXPECT_EQ(job.filesExcluded, 2);
+    EXPECT_EQ(job.outcome.filesExcluded, 2);
     EXPECT_EQ(notes, (Lines{L"Excluded folder: Z:\\src\\cache\\ with 2 files, 1 folder in it could not be read "
                             L"(/x cache)"}));
 }
@@ -142,12 +142,12 @@ TEST_F(LeftOutTest, WithoutSubfoldersOnlyFilesAreLeftOut) {
     Put(L"b.txt");
     Put(L"x.tmp\\c.txt");
     exclusions.AddNames({L"*.tmp"});
-    job.subfolders = false;
+    job.options.subfolders = false;
 
     Copy();
 
     EXPECT_EQ(Copied(), (Tree{{L"b.txt", "x"}}));
-    EXPECT_EQ(job.filesExcluded, 1);
+    EXPECT_EQ(job.outcome.filesExcluded, 1);
 }
 
 // ---- The system's list, from the registry -------------------------------------
@@ -202,7 +202,7 @@ TEST_F(SystemListTest, TheKeysEntriesLeaveOutWhatTheyNameOnTheSourceDrive) {
                               {L"logs\\a.txt", "x"},
                               {L"logs\\old\\", ""},
                               {L"logs\\old\\b.log", "x"}}));  // no /s
-    EXPECT_EQ(job.filesExcluded, 6);
+    EXPECT_EQ(job.outcome.filesExcluded, 6);
     EXPECT_EQ(notes, (Lines{
                          L"Excluded folder: Z:\\src\\cache\\ with 2 files (FilesNotToBackup \"Logs and cache\": "
                          L"z:\\SRC\\Cache)",
@@ -223,7 +223,7 @@ TEST_F(SystemListTest, OnAnotherDriveOnlyTheEntriesWithoutADriveHold) {
     // The tree stands for drive Z:, but the rules were made for Y:.
     Copy();
     EXPECT_EQ(Copied(), (Tree{{L"keep.txt", "x"}}));
-    EXPECT_EQ(job.filesExcluded, 1);
+    EXPECT_EQ(job.outcome.filesExcluded, 1);
 }
 
 TEST_F(SystemListTest, AMissingKeyLeavesOutNothingAndSaysSo) {
@@ -233,7 +233,7 @@ TEST_F(SystemListTest, AMissingKeyLeavesOutNothingAndSaysSo) {
                                 L"leaves out nothing."}));
     Copy();
     EXPECT_EQ(Copied(), (Tree{{L"pagefile.sys", "x"}}));
-    EXPECT_EQ(job.filesExcluded, 0);
+    EXPECT_EQ(job.outcome.filesExcluded, 0);
 }
 
 TEST(FilesNotToBackup, ReadsEveryTextValueOfTheKey) {
@@ -248,9 +248,9 @@ TEST(FilesNotToBackup, ReadsEveryTextValueOfTheKey) {
         {L"Many", REG_MULTI_SZ, many},
         {L"Empty", REG_MULTI_SZ, {}},
     });
-    DWORD error = 1;
+    std::vector<SystemListValue> values;
     std::vector<OtherListValue> others;
-    const std::vector<SystemListValue> values = ReadFilesNotToBackup(&error, &others);
+    const DWORD error = ReadFilesNotToBackup(&values, &others);
     EXPECT_EQ(error, 0u);
     ASSERT_EQ(others.size(), 1u);
     EXPECT_EQ(others[0].name, L"Number");
@@ -269,9 +269,9 @@ TEST(FilesNotToBackup, ReadsEveryTextValueOfTheKey) {
 
 TEST(FilesNotToBackup, AMissingKeyIsToldApart) {
     ScopedFilesNotToBackup none({}, false);
-    DWORD error = 0;
-    EXPECT_TRUE(ReadFilesNotToBackup(&error).empty());
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    std::vector<SystemListValue> values;
+    EXPECT_EQ(ReadFilesNotToBackup(&values), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(values.empty());
 }
 
 }  // namespace

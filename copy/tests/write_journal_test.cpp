@@ -83,11 +83,11 @@ BOOL WINAPI HalfThenWait(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE prog
 
 // Run by the test below as a program of its own, which it kills.
 TEST(KilledRun, DISABLED_ChildCopiesUntilKilled) {
-    SetCopyFileFunction(HalfThenWait);
     TreeCopyJob job;
+    job.collaborators.copyFile = HalfThenWait;
     job.devicePath = EnvironmentValue(L"VANTOREL_KILL_DEVICE");
-    job.temporaryFromBytes = 256 * 1024;
-    CopyTree(job, L"Z:\\src", EnvironmentValue(L"VANTOREL_KILL_TARGET"), false);
+    job.options.temporaryFromBytes = 256 * 1024;
+    CopyTree(job, L"Z:\\src", EnvironmentValue(L"VANTOREL_KILL_TARGET"));
     ADD_FAILURE() << "the copy ended: it was to be killed";
 }
 
@@ -158,8 +158,8 @@ TEST_P(KilledRunTest, NextRunRemovesWhatWasHalfWrittenAndCopiesItWhole) {
     job.devicePath = fx.DevicePath();
     job.overwriteAnswer = Answer::NoToAll;  // as unattended: an existing file is kept
     std::vector<std::wstring> notes;
-    job.note = [&](const std::wstring& line) { notes.push_back(line); };
-    CopyTree(job, TreeFixture::kShownSource, fx.Target(), false);
+    job.collaborators.note = [&](const std::wstring& line) { notes.push_back(line); };
+    CopyTree(job, TreeFixture::kShownSource, fx.Target());
 
     Tree expected = source;
     expected.insert(users.begin(), users.end());
@@ -169,7 +169,7 @@ TEST_P(KilledRunTest, NextRunRemovesWhatWasHalfWrittenAndCopiesItWhole) {
               0u)
         << WideToUtf8(notes[0]);
     // The files copied whole before the kill are kept: all it left but the journal and the half file.
-    EXPECT_EQ(job.filesKept, static_cast<int64_t>(left.size() - users.size() - 2));
+    EXPECT_EQ(job.outcome.filesKept, static_cast<int64_t>(left.size() - users.size() - 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KilledRunTest,

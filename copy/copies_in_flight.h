@@ -1,0 +1,90 @@
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "copy/copy_threads.h"
+#include "copy/folder_look.h"
+#include "copy/tree_copy_job.h"
+#include "copy/write_journal.h"
+
+// A target folder as long as copies into it are out: what their ends need.
+struct FolderState {
+    std::shared_ptr<FolderState> parent;
+    std::wstring source;  // as the user knows it, with a trailing backslash
+    std::wstring target;  // with a trailing backslash
+    bool ignoreErrors = false;  // All at the question after a failed copy here (or /i at the top)
+    FolderLook look;            // what it takes over once walked and its copies are back
+    bool walked = false;
+    int copiesOut = 0;
+
+    // All lasts for this folder and every folder below it.
+    bool IgnoresErrors() const;
+};
+
+// One file's copy, from the moment it is handed out until its end is taken back.
+struct HandedOut {
+    std::shared_ptr<FolderState> folder;
+    std::wstring name;
+    std::wstring sourceFile;  // read through the snapshot
+    int64_t size = 0;
+    bool replace = false;      // onto an existing file (which may be read-only: oldAttributes)
+    DWORD oldAttributes = 0;
+    std::shared_ptr<CopyThreads::Copy> copy;
+
+    // A replacement that did not end whole leaves the target as it was,
+    // read-only bit included.
+    void RestoreOldAttributes() const;
+};
+
+// The copies handed out to the copy threads and not yet taken back, in the
+// order they were handed out, with the journal of the files being written
+// for the next run should this one be killed. Everything here runs on the
+// walking thread; each copy's end is taken back in hand-out order, so the
+// question after a failed copy comes in the order of the walk.
+class CopiesInFlight {
+public:
+    // What the walk decides about a copy that ended with an error, in
+    // hand-out order; it may hand the copy out again.
+    using FailedCopy = std::function<void(CopiesInFlight&, HandedOut&)>;
+
+    // One copy at a time is one copy out at a time: each file is decided
+    // once the one before it has ended, as when the copy ran here.
+    // journalNotes hears, once the copies are over, what became of the journal.
+    CopiesInFlight(TreeCopyJob& job, const std::wstring& targetFolder, const JournalNotes& journalNotes,
+                   FailedCopy failed);
+
+    // Before a file is decided or handed out: takes back what has ended (so
+    // its questions come first), and waits while too many copies are out.
+    void MakeRoom();
+    // Hands a copy to the threads, after the ones before it.
+    void Hand(HandedOut copy);
+    // The walk is done: every copy's end is taken back, asking as usual.
+    void Finish();
+    // After a cancel or an error: nothing more is asked; the copies out are
+    // told to stop where they can (those that cannot, end whole), and the
+    // files that arrived whole are counted.
+    void Stop() noexcept;
+    // A folder's listing is done: it takes its look once its copies are back.
+    void FolderWalked(const std::shared_ptr<FolderState>& folder);
+
+private:
+    void TakeBackEnded();
+    void TakeBack(HandedOut& copy);
+    void Count(const HandedOut& copy);
+    void WaitAFrame();
+
+    TreeCopyJob& job_;
+    const FailedCopy failed_;
+    // The copy threads write into the journal: declared after it, they end
+    // before it goes.
+    WriteJournal journal_;
+    CopyThreads threads_;
+    const size_t most_;
+    std::deque<HandedOut> out_;
+};

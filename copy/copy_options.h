@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// New files from this listed size on are written under a temporary name and
+// renamed once whole, so that a program killed in the middle leaves no half
+// file under a real name. Smaller copies end within a screen frame (16 ms) on
+// a disk of 16 MB/s, too soon for a kill to land inside with any likelihood, while the
+// rename costs each file about the same whatever its size (copy_bench under
+// Wine: +0.3 ms a file, 1.8 times a direct copy of 1-64 KB from the cache).
+// Replaced files always take the temporary way.
+constexpr int64_t kTemporaryFromBytes = 256 * 1024;
+
+// While the job waits for a copy of this listed size or more, the status
+// line shows how far it has come; a smaller copy ends within a few frames
+// even on a slow disk.
+constexpr int64_t kShowProgressFromBytes = 1024 * 1024;
+
+// What one copy job copies and how, as the user chose it for the whole job.
+struct CopyOptions {
+    std::wstring mask = L"*.*";     // which files to copy; folders are entered whatever their names
+    bool subfolders = true;         // enter subfolders at all
+    bool parseJunctions = false;    // enter folders that are reparse points
+    bool overwrite = false;         // replace existing files without asking
+    bool overwriteReadOnly = false; // replace read-only files without asking
+    bool ignoreErrors = false;      // go on past failed copies without asking
+    // Update mode: a file whose target has the same size and last-write
+    // time (within 2 seconds) is not copied but counted as unchanged; one
+    // that differs is replaced as if overwriting were on.
+    bool update = false;
+    // Copies in flight at a time, 1 to 64. The job takes 0 as: chosen for
+    // the target (CopyThreadsFor); the tree copy as one at a time. Either way
+    // the walk, the questions and the counting stay on the calling thread,
+    // in the order of the walk.
+    int copyThreads = 0;
+    // Where writing under a temporary name and showing a copy's progress
+    // start (the benchmark moves them).
+    int64_t temporaryFromBytes = kTemporaryFromBytes;
+    int64_t showProgressFromBytes = kShowProgressFromBytes;
+};

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "copy/copy_progress.h"
+
+// How a job ended, as the exit code of a batch run tells it.
+enum class JobExit : int {
+    kCopied = 0,          // every file copied (existing files kept by an answer aside), or nothing to copy
+    kSomeNotCopied = 1,   // finished, but files could not be copied (ignored or skipped errors)
+    kCancelled = 2,       // cancelled by the user
+    kNothingCopied = 3,   // no shadow copy, or the source or the target cannot be used
+    kCommandLine = 4,     // batch mode: the command line names no source or target, or a bad log
+    kNotReleased = 5,     // the shadow copy could not be released, whatever else happened
+};
+
+// What one copy job did: what it copied, what it did not and why, and how it
+// ended. The tree copy fills in all but the exit; its owner reads it
+// afterwards, also after a cancel.
+struct CopyOutcome {
+    JobExit exit = JobExit::kCopied;
+    CopyCounters counters;
+    // Files not copied: after a copy error (ignored, or skipped at the error
+    // prompt) or below a target folder that is a link, and existing files
+    // kept by an answer of No.
+    int64_t filesFailed = 0;
+    int64_t filesKept = 0;
+    int64_t filesUnchanged = 0;  // update mode
+    // Files not copied because a file of the same name, but for letter case,
+    // was copied before in this run (a.txt and A.txt from a case-sensitive
+    // folder): a run never replaces what it has just made. The first few
+    // are named, as the user knows them.
+    int64_t nameClashes = 0;
+    std::vector<std::wstring> clashNames;
+    // Files left out by a rule (copy/exclusions.h): a file counts one, a
+    // folder the files below it that match the mask.
+    int64_t filesExcluded = 0;
+};
