@@ -11,7 +11,8 @@ enum class JobExit : int {
     kSomeNotCopied = 1,   // finished, but files could not be copied (ignored or skipped errors)
     kCancelled = 2,       // cancelled by the user
     kNothingCopied = 3,   // no shadow copy, or the source or the target cannot be used
-    kCommandLine = 4,     // batch mode: the command line names no source or target, or a bad log
+    kCommandLine = 4,     // batch mode: the command line cannot be used (no source or target, a word
+                          // that is neither a switch nor its value, a bad /t, /x or log)
     kNotReleased = 5,     // the shadow copy could not be released, whatever else happened
 };
 
