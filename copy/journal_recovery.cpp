@@ -8,6 +8,7 @@
 
 #include "common/path.h"
 #include "common/text.h"
+#include "copy/source_folders.h"
 #include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
@@ -16,8 +17,6 @@ namespace {
 // Clocks and file systems keep times to 2 seconds (FAT); a little more than
 // that is "at the same moment".
 constexpr uint64_t kClockSlack = 2 * 10000000ull;  // 2 s in 100 ns
-
-uint64_t Ticks(const FILETIME& time) { return uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime; }
 
 std::wstring_view FileNameOf(std::wstring_view path) {
     const size_t slash = path.rfind(L'\\');
@@ -91,7 +90,7 @@ public:
             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             return std::nullopt;
         return FoundFile{{info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow},
-                         Ticks(info.ftLastWriteTime)};
+                         FileTimeTicks(info.ftLastWriteTime)};
     }
 };
 
@@ -151,8 +150,9 @@ void Recover(const std::wstring& folder, const std::wstring& journalPath, const 
     journal.Reset();
     // The journal's own time, or its file's where the file system's clock
     // (a server's) is behind; a journal of an older program has only the latter.
-    const uint64_t made = Ticks(info.ftCreationTime);
-    const JournalTimes times{content->begun ? std::min(*content->begun, made) : made, Ticks(info.ftLastWriteTime)};
+    const uint64_t made = FileTimeTicks(info.ftCreationTime);
+    const JournalTimes times{content->begun ? std::min(*content->begun, made) : made,
+                             FileTimeTicks(info.ftLastWriteTime)};
     for (const UnfinishedFile& entry : content->unfinished) {
         if (!IsPlainRelativePath(entry.path) || !NoLinkOnTheWay(folder, entry.path)) continue;
         const std::wstring path = folder + entry.path;

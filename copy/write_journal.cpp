@@ -4,13 +4,14 @@
 
 #include "common/path.h"
 #include "common/text.h"
+#include "copy/source_folders.h"
 #include "win32/fs_redirection.h"
 
 namespace {
 uint64_t Now() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    return uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
+    return FileTimeTicks(now);
 }
 }  // namespace
 
