@@ -6,6 +6,7 @@
 #include "copy/copy_progress.h"
 #include "copy/file_ops.h"
 #include "copy/source_folders.h"
+#include "copy/target_entries.h"
 #include "copy/target_folders.h"
 
 // Whom one tree copy works with. Each is the job's own: nothing a copy
@@ -20,6 +21,8 @@ struct CopyCollaborators {
     // existed, except the top one: a folder that is a link is not entered,
     // and the files that would have gone there are counted as not copied.
     const TargetFolders* target = &FileSystemTargetFolders();
+    // Lists the target's folders, and in mirror mode moves and deletes its entries.
+    const TargetEntries* targetEntries = &FileSystemTargetEntries();
     // What every file copy goes through, on the copy threads too.
     CopyFileFunction copyFile = CopyFileExW;
     // Receives one line for each file not copied, for the job's log; may be empty.

@@ -214,6 +214,8 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     if (!end.copied) return JobExit::kNothingCopied;
     if (end.failure) return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
     if (outcome.filesFailed > 0 || outcome.nameClashes > 0) return JobExit::kSomeNotCopied;
+    // A mirror run held back by its guard did not do what it was asked.
+    if (outcome.removalHeld) return JobExit::kSomeNotCopied;
     return JobExit::kCopied;
 }
 
@@ -228,11 +230,22 @@ void Report(JobRun& run, bool released) {
     std::vector<std::wstring> beside;
     if (!excluded.empty()) beside.push_back(excluded);
     if (run.job.options.update) beside.push_back(L"Unchanged: " + std::to_wstring(outcome.filesUnchanged) + L" files.");
+    if (run.job.options.mirror) {
+        beside.push_back(RemovedText(outcome));
+        if (outcome.removalsFailed > 0)
+            beside.push_back(L"Not removed: " + std::to_wstring(outcome.removalsFailed) +
+                             L" could not be moved to the removal folder; the log names them.");
+    }
     if (!notCopied.empty()) beside.push_back(notCopied);
     std::wstring boxText = report, logText = report;
     for (const std::wstring& line : beside) {
         boxText += L"\r" + line;
         logText += L" " + line;
+    }
+    // The guard's reason stands on its own, in the box and in the log.
+    if (outcome.removalHeld) {
+        boxText += L"\r" + outcome.removalHeldText;
+        Log(run.inputs, outcome.removalHeldText);
     }
     if (released) {
         Log(run.inputs, L"Shadow copy released.");
@@ -242,7 +255,7 @@ void Report(JobRun& run, bool released) {
         boxText += L"\r\r" + problem;
     }
     Log(run.inputs, logText);
-    run.host.ShowReport(boxText, !released || !notCopied.empty());
+    run.host.ShowReport(boxText, !released || !notCopied.empty() || outcome.removalHeld);
     run.progress.ClosingStep(report);
 }
 
@@ -270,6 +283,11 @@ std::wstring ExcludedText(const CopyOutcome& outcome) {
     if (outcome.filesExcluded == 0) return {};
     const int64_t files = outcome.filesExcluded;
     return L"Excluded: " + std::to_wstring(files) + (files == 1 ? L" file." : L" files.");
+}
+
+std::wstring RemovedText(const CopyOutcome& outcome) {
+    return L"Removed: " + std::to_wstring(outcome.filesRemoved) + L" files, " + std::to_wstring(outcome.foldersRemoved) +
+           L" folders.";
 }
 
 std::wstring NotCopiedText(const CopyOutcome& outcome) {

@@ -53,6 +53,9 @@ std::wstring CopyReportText(const CopyCounters& counters);
 // "Excluded: N files." when the job left files out; empty when it left none.
 std::wstring ExcludedText(const CopyOutcome& outcome);
 
+// "Removed: N files, M folders.": what a mirror run moved out of the target.
+std::wstring RemovedText(const CopyOutcome& outcome);
+
 // What the report adds when files were not copied; empty when all were.
 // Name clashes are named (the first few of them), each on a line of its own.
 std::wstring NotCopiedText(const CopyOutcome& outcome);

@@ -37,4 +37,12 @@ struct CopyOptions {
     // start (the benchmark moves them).
     int64_t temporaryFromBytes = kTemporaryFromBytes;
     int64_t showProgressFromBytes = kShowProgressFromBytes;
+    // Mirror mode (update mode and more): what the source no longer has is
+    // moved out of the target into its removal folder (copy/mirror_removal.h),
+    // kept there mirrorKeepDays days (0: deleted at once). A run that would
+    // remove more than half of the target's files removes none, unless
+    // mirrorConfirmed.
+    bool mirror = false;
+    int mirrorKeepDays = 30;
+    bool mirrorConfirmed = false;
 };

@@ -37,4 +37,12 @@ struct CopyOutcome {
     // Files left out by a rule (copy/exclusions.h): a file counts one, a
     // folder the files below it that match the mask.
     int64_t filesExcluded = 0;
+    // Mirror mode: what was moved out of the target, a folder's content
+    // counted too; entries that could not be moved; and whether the guard
+    // held the removal back, with its reason for the report.
+    int64_t filesRemoved = 0;
+    int64_t foldersRemoved = 0;
+    bool removalHeld = false;
+    int64_t removalsFailed = 0;
+    std::wstring removalHeldText;
 };

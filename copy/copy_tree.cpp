@@ -10,6 +10,7 @@
 #include "copy/folder_look.h"
 #include "copy/journal_recovery.h"
 #include "copy/left_out_count.h"
+#include "copy/mirror_removal.h"
 #include "copy/snapshot_place.h"
 #include "copy/target_listing.h"
 #include "copy/tree_questions.h"
@@ -80,7 +81,8 @@ public:
           belowRoot_(snapshot.belowRoot),
           targetIsNew_(targetIsNew),
           refusal_(std::move(refusal)),
-          targetListing_(target_),
+          mirroring_(job_.options.mirror && refusal_.empty() && !targetIsNew),
+          targetListing_(target_, *job_.collaborators.targetEntries),
           leftOut_(ExclusionsOf(job_).InFolder(belowRoot_)) {}
 
     void Run() {
@@ -94,13 +96,21 @@ public:
         if (listing) {
             ListingEntry entry;
             while (listing->Next(entry)) {
+                // Whatever the source has here, copied or not, stays in the target.
+                std::wstring folded;
+                if (mirroring_) {
+                    folded = FoldedName(entry.name);
+                    targetListing_.MarkSeen(folded);
+                }
                 if (IsFolder(entry))
                     EnterFolder(entry);
                 else if (!IsVolumeLabel(entry) &&
                          (!filesByName || matching.count(entry.name)) && !LeaveOut(job_, leftOut_, source_, entry, {}))
-                    CopyEntry(entry);
+                    CopyEntry(entry, mirroring_ ? std::move(folded) : FoldedName(entry.name));
             }
         }
+        if (mirroring_)
+            CollectRemovals(job_, targetListing_, target_, leftOut_, state_->look, listing && listing->Complete());
         if (refusal_.empty()) copies_.FolderWalked(state_);
     }
 
@@ -121,7 +131,7 @@ private:
 
     // Decides about one file, asking what the answers so far leave open, and
     // hands its copy out.
-    void CopyEntry(const ListingEntry& entry) {
+    void CopyEntry(const ListingEntry& entry, const std::wstring& folded) {
         if (!refusal_.empty()) {
             ++job_.outcome.filesFailed;
             Note(job_, L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
@@ -131,7 +141,6 @@ private:
         // A run never replaces what it is writing or has written here, nor
         // the file that an unchanged one stands for: a.txt and A.txt from a
         // case-sensitive folder are one name in most targets.
-        const std::wstring folded = FoldedName(entry.name);
         if (ownNames_.count(folded)) {
             Clash(entry.name);
             return;
@@ -189,8 +198,9 @@ private:
     const std::wstring belowRoot_;  // the snapshot folder's path below the volume root; empty when unknown
     const bool targetIsNew_;
     const std::wstring refusal_;  // why nothing is written here; empty when the copy may
+    const bool mirroring_;        // the target folder was there before and is written into
     std::unordered_set<std::wstring> ownNames_;  // folded names this run copies here or found unchanged
-    TargetListing targetListing_;  // update mode only
+    TargetListing targetListing_;  // update and mirror mode only
     const FolderExclusions leftOut_;              // the rules for the entries of this folder
 };
 
@@ -255,6 +265,8 @@ std::wstring SourceBelowRoot(const TreeCopyJob& job, const std::wstring& sourceF
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder) {
     if (job.options.overwrite) job.overwriteAnswer = Answer::YesToAll;
     if (job.options.overwriteReadOnly) job.readOnlyAnswer = Answer::YesToAll;
+    if (job.options.mirror) job.options.update = true;
+    job.removals = RemovalCandidates{WithTrailingBackslash(targetFolder)};
     const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};
     if (job.options.parseJunctions) {
         job.sourceVolume = {};
@@ -286,6 +298,8 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
             throw;
         }
     }
+    // Only a walk that ended whole tells what the source no longer has.
+    if (job.options.mirror) RemoveWhatTheSourceLacks(job);
     // A drive's root folder is hidden and a system folder: the folder that
     // receives its copy stays as it is.
     if (!IsDriveRoot(top.belowRoot)) ApplyFolderLook(targetFolder, LookOfFolder(top.folder));

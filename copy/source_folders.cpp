@@ -12,7 +12,10 @@ public:
     FindListing(UniqueFindHandle handle, const WIN32_FIND_DATAW& first) : handle_(std::move(handle)), data_(first) {}
 
     bool Next(ListingEntry& entry) override {
-        if (!pending_ && !FindNextFileW(handle_.Get(), &data_)) return false;
+        if (!pending_ && !FindNextFileW(handle_.Get(), &data_)) {
+            complete_ = GetLastError() == ERROR_NO_MORE_FILES;
+            return false;
+        }
         pending_ = false;
         entry.name = data_.cFileName;
         entry.attributes = data_.dwFileAttributes;
@@ -22,10 +25,13 @@ public:
         return true;
     }
 
+    bool Complete() const override { return complete_; }
+
 private:
     UniqueFindHandle handle_;
     WIN32_FIND_DATAW data_;
     bool pending_ = true;  // the entry FindFirstFileEx delivered
+    bool complete_ = false;
 };
 
 }  // namespace

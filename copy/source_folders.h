@@ -39,6 +39,8 @@ public:
     virtual ~FolderListing() = default;
     // The next entry in the order the file system gives; false at the end.
     virtual bool Next(ListingEntry& entry) = 0;
+    // After Next said false: whether the listing came to its end, not to an error.
+    virtual bool Complete() const { return true; }
 };
 
 // Lists a folder's entries that match a pattern ("\\?\D:\x\*"), through the

@@ -6,6 +6,7 @@
 #include "copy/copy_options.h"
 #include "copy/copy_outcome.h"
 #include "copy/exclusions.h"
+#include "copy/removal_candidates.h"
 #include "copy/reparse_target.h"
 #include "copy/source_folders.h"
 #include "win32/answers.h"
@@ -45,4 +46,6 @@ struct TreeCopyJob {
     // Empty: prompts show target paths less the long-path prefix.
     std::wstring targetRoot;
     std::wstring shownTargetRoot;
+    // Mirror mode: what the walk found in the target that the source lacks.
+    RemovalCandidates removals;
 };

@@ -133,7 +133,8 @@ Answer ScriptedPrompts::Ask(Kind kind, const std::wstring& question) {
 namespace {
 class ListedEntries : public FolderListing {
 public:
-    ListedEntries(std::vector<ListingEntry> entries, int& open) : entries_(std::move(entries)), open_(open) {
+    ListedEntries(std::vector<ListingEntry> entries, int& open, bool complete = true)
+        : entries_(std::move(entries)), open_(open), complete_(complete) {
         ++open_;
     }
     ~ListedEntries() override { --open_; }
@@ -142,11 +143,13 @@ public:
         entry = entries_[next_++];
         return true;
     }
+    bool Complete() const override { return complete_; }
 
 private:
     std::vector<ListingEntry> entries_;
     size_t next_ = 0;
     int& open_;
+    const bool complete_;
 };
 }  // namespace
 
@@ -167,7 +170,9 @@ std::unique_ptr<FolderListing> ScriptedSource::List(const std::wstring& pattern)
     std::sort(entries.begin(), entries.end(),
               [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
     ++listingsStarted;
-    return std::make_unique<ListedEntries>(std::move(entries), openListings);
+    const bool breaksOff = brokenOff.count(StripSlash(folder)) != 0;
+    if (breaksOff) entries.resize(entries.size() / 2);
+    return std::make_unique<ListedEntries>(std::move(entries), openListings, !breaksOff);
 }
 
 std::vector<uint8_t> ScriptedSource::ReparseData(const std::wstring& folder) const {

@@ -88,6 +88,7 @@ public:
     std::map<std::wstring, std::vector<uint8_t>> reparseData;  // folder path -> its reparse data
     std::map<std::wstring, std::wstring> volumeNames;  // "Z:\" -> "\\?\Volume{...}\"
     std::set<std::wstring> unlistable;  // folder paths whose listings cannot start
+    std::set<std::wstring> brokenOff;   // folder paths whose listings end halfway with an error
     std::vector<ListingEntry> extraTopEntries;
     std::wstring topFolder;  // where the extra entries appear, with a trailing backslash
     mutable int openListings = 0;

@@ -1,0 +1,250 @@
+#include "copy/mirror_removal.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <optional>
+#include <vector>
+
+#include "common/path.h"
+#include "common/text.h"
+#include "copy/file_ops.h"
+#include "copy/journal_format.h"
+#include "copy/tree_questions.h"
+#include "win32/fs_redirection.h"
+
+namespace {
+
+constexpr uint64_t kDayTicks = 24ull * 60 * 60 * 10000000;
+
+bool IsLink(const ListingEntry& entry) { return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+// Names the system keeps at a drive's root, which a target on a root has
+// whatever its source holds.
+bool IsSystemFolderName(const std::wstring& folded) {
+    return folded == L"SYSTEM VOLUME INFORMATION" || folded == L"$RECYCLE.BIN" || folded == L"RECYCLER";
+}
+
+bool NeverRemoved(const TreeCopyJob& job, const std::wstring& targetFolder, const std::wstring& folded,
+                  const TargetEntry& entry, const FolderExclusions& leftOut) {
+    if (IsJournalName(entry.name) || IsTemporaryCopyName(entry.name) || IsSystemFolderName(folded)) return true;
+    if (targetFolder == job.removals.top && folded == FoldedName(kRemovalFolder)) return true;
+    return leftOut.Match(entry.name, entry.IsFolder()) != nullptr;
+}
+
+struct Tally {
+    int64_t files = 0;
+    int64_t folders = 0;
+};
+
+// The files and folders below a folder of the target; links are counted, never entered.
+Tally CountBelow(const TargetEntries& entries, const std::wstring& folder) {
+    Tally tally;
+    std::vector<std::wstring> pending{WithTrailingBackslash(folder)};
+    while (!pending.empty()) {
+        const std::wstring current = std::move(pending.back());
+        pending.pop_back();
+        auto listing = entries.List(current + L"*");
+        if (!listing) continue;
+        ListingEntry entry;
+        while (listing->Next(entry)) {
+            if (IsDotEntry(entry.name)) continue;
+            if (!IsFolder(entry)) {
+                ++tally.files;
+            } else {
+                ++tally.folders;
+                if (!IsLink(entry)) pending.push_back(current + entry.name + L"\\");
+            }
+        }
+    }
+    return tally;
+}
+
+// Deletes a folder and what it holds; a link in it is deleted as the link.
+// Returns the first error.
+DWORD DeleteTree(const TargetEntries& entries, const std::wstring& folder) {
+    DWORD firstError = 0;
+    auto keep = [&firstError](DWORD error) {
+        if (!firstError) firstError = error;
+    };
+    if (auto listing = entries.List(folder + L"\\*")) {
+        ListingEntry entry;
+        while (listing->Next(entry)) {
+            if (IsDotEntry(entry.name)) continue;
+            const std::wstring path = folder + L"\\" + entry.name;
+            if (IsFolder(entry) && !IsLink(entry))
+                keep(DeleteTree(entries, path));
+            else
+                keep(entries.Delete(path, IsFolder(entry)));
+        }
+    }
+    keep(entries.Delete(folder, true));
+    return firstError;
+}
+
+uint64_t LocalTicks(const SYSTEMTIME& time) {
+    FILETIME file;
+    return SystemTimeToFileTime(&time, &file) ? FileTimeTicks(file) : 0;
+}
+
+// The hidden removal folder, made where it is missing, and in it a new
+// folder for this run (*runFolder, with a trailing backslash). 0 or the error.
+DWORD MakeRunFolder(const TreeCopyJob& job, const SYSTEMTIME& now, std::wstring* runFolder) {
+    Wow64RedirectionOff realSystemFolder;
+    const std::wstring removal = job.removals.top + kRemovalFolder;
+    if (CreateDirectoryW(removal.c_str(), nullptr)) SetFileAttributesW(removal.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const std::wstring name = removal + L"\\" + RemovalRunName(now);
+    // Two runs within one second take the next free name.
+    for (int n = 1; n < 100; ++n) {
+        const std::wstring run = n == 1 ? name : name + L" (" + std::to_wstring(n) + L")";
+        if (CreateDirectoryW(run.c_str(), nullptr)) {
+            *runFolder = run + L"\\";
+            return 0;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return GetLastError();
+    }
+    return ERROR_ALREADY_EXISTS;
+}
+
+std::wstring CountText(int64_t count, const wchar_t* one) {
+    return std::to_wstring(count) + L" " + one + (count == 1 ? L"" : L"s");
+}
+
+void MoveCandidates(TreeCopyJob& job, const std::wstring& runFolder, const std::vector<Tally>& inside) {
+    const TargetEntries& entries = *job.collaborators.targetEntries;
+    for (size_t i = 0; i < job.removals.entries.size(); ++i) {
+        const RemovalCandidate& candidate = job.removals.entries[i];
+        const std::wstring from = job.removals.top + candidate.relative;
+        const std::wstring to = runFolder + candidate.relative;
+        const std::wstring slash = candidate.folder ? L"\\" : L"";
+        CreateFolderChain(to.substr(0, to.rfind(L'\\')));
+        if (const DWORD error = entries.Move(from, to)) {
+            ++job.outcome.removalsFailed;
+            Note(job, L"Not removed: " + ShownPath(job, from) + slash + L": error code " + ErrorCodeText(error));
+            continue;
+        }
+        std::wstring line = L"Removed: " + ShownPath(job, from) + slash;
+        if (candidate.folder) {
+            job.outcome.foldersRemoved += 1 + inside[i].folders;
+            job.outcome.filesRemoved += inside[i].files;
+            if (candidate.link) line += L" (a link, moved as itself)";
+            else line += L" with " + CountText(inside[i].files, L"file");
+        } else {
+            ++job.outcome.filesRemoved;
+        }
+        Note(job, line + L" => " + ShownPath(job, to) + slash);
+    }
+}
+
+// Deletes the run folders under the removal folder that are older than the
+// days kept (all of them, this run's too, at 0 days).
+void DeleteAgedRuns(TreeCopyJob& job, const SYSTEMTIME& now) {
+    const TargetEntries& entries = *job.collaborators.targetEntries;
+    const std::wstring removal = job.removals.top + kRemovalFolder;
+    const uint64_t keepTicks = static_cast<uint64_t>(job.options.mirrorKeepDays) * kDayTicks;
+    const uint64_t nowTicks = LocalTicks(now);
+    std::vector<std::wstring> aged;
+    if (auto listing = entries.List(removal + L"\\*")) {
+        ListingEntry entry;
+        SYSTEMTIME made;
+        while (listing->Next(entry)) {
+            if (!IsFolder(entry) || IsLink(entry) || !ReadRemovalRunName(entry.name, &made)) continue;
+            const uint64_t madeTicks = LocalTicks(made);
+            if (job.options.mirrorKeepDays == 0 || (madeTicks < nowTicks && nowTicks - madeTicks > keepTicks))
+                aged.push_back(entry.name);
+        }
+    }
+    if (aged.empty()) return;
+    for (const std::wstring& name : aged) {
+        const std::wstring path = removal + L"\\" + name;
+        if (const DWORD error = DeleteTree(entries, path))
+            Note(job, L"Removal folder not deleted: " + ShownPath(job, path) + L"\\: error code " + ErrorCodeText(error));
+        else
+            Note(job, L"Removal folder deleted after " + CountText(job.options.mirrorKeepDays, L"day") + L": " +
+                          ShownPath(job, path) + L"\\");
+    }
+    // Gone once empty; one that still holds something stays.
+    entries.Delete(removal, true);
+}
+
+}  // namespace
+
+void CollectRemovals(TreeCopyJob& job, TargetListing& listing, const std::wstring& targetFolder,
+                     const FolderExclusions& leftOut, const FolderLook& look, bool sourceListed) {
+    RemovalCandidates& removals = job.removals;
+    const bool targetListed = listing.Listed();
+    bool losesEntries = false;
+    std::optional<NamePattern> mask;
+    for (const auto& [folded, entry] : listing.Entries()) {
+        if (!entry.IsFolder() && !IsJournalName(entry.name) && !IsTemporaryCopyName(entry.name)) ++removals.targetFiles;
+        // Only what both listings showed whole can be told missing.
+        if (entry.seen || !sourceListed || !targetListed) continue;
+        if (entry.IsFolder() && !job.options.subfolders) continue;
+        if (!entry.IsFolder()) {
+            if (!mask) mask.emplace(job.options.mask);
+            if (!mask->Matches(entry.name)) continue;
+        }
+        if (NeverRemoved(job, targetFolder, folded, entry, leftOut)) continue;
+        removals.entries.push_back({targetFolder.substr(removals.top.size()) + entry.name, entry.IsFolder(),
+                                    (entry.file.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+        losesEntries = true;
+    }
+    if (losesEntries) removals.folders.emplace_back(targetFolder, look);
+}
+
+void RemoveWhatTheSourceLacks(TreeCopyJob& job) {
+    RemovalCandidates& removals = job.removals;
+    // The log names them in the order of their paths.
+    std::sort(removals.entries.begin(), removals.entries.end(),
+              [](const RemovalCandidate& a, const RemovalCandidate& b) { return a.relative < b.relative; });
+    const TargetEntries& entries = *job.collaborators.targetEntries;
+    // What each folder holds counts for the guard and the report.
+    std::vector<Tally> inside(removals.entries.size());
+    int64_t filesToGo = 0, targetFiles = removals.targetFiles;
+    for (size_t i = 0; i < removals.entries.size(); ++i) {
+        const RemovalCandidate& candidate = removals.entries[i];
+        if (candidate.folder && !candidate.link) inside[i] = CountBelow(entries, removals.top + candidate.relative);
+        filesToGo += candidate.folder ? inside[i].files : 1;
+        targetFiles += inside[i].files;
+    }
+    if (filesToGo > kGuardFiles && filesToGo * 2 > targetFiles && !job.options.mirrorConfirmed) {
+        job.outcome.removalHeld = true;
+        job.outcome.removalHeldText = L"Nothing was removed: the run would have removed " + std::to_wstring(filesToGo) +
+                                      L" of the target's " + std::to_wstring(targetFiles) +
+                                      L" files, more than half. Check the source; /f removes them all the same.";
+        return;
+    }
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (!removals.entries.empty()) {
+        std::wstring runFolder;
+        if (const DWORD error = MakeRunFolder(job, now, &runFolder)) {
+            job.outcome.removalsFailed += static_cast<int64_t>(removals.entries.size());
+            Note(job, L"Not removed: the removal folder " + ShownPath(job, removals.top + kRemovalFolder) +
+                          L"\\ cannot be made: error code " + ErrorCodeText(error));
+        } else {
+            MoveCandidates(job, runFolder, inside);
+            // Taking entries out changed the folders' times.
+            for (const auto& [folder, look] : removals.folders) ApplyFolderLook(folder, look);
+        }
+    }
+    DeleteAgedRuns(job, now);
+}
+
+std::wstring RemovalRunName(const SYSTEMTIME& time) {
+    wchar_t text[32];
+    swprintf(text, 32, L"%04u-%02u-%02u %02u-%02u-%02u", time.wYear, time.wMonth, time.wDay, time.wHour,
+             time.wMinute, time.wSecond);
+    return text;
+}
+
+bool ReadRemovalRunName(const std::wstring& name, SYSTEMTIME* time) {
+    unsigned year, month, day, hour, minute, second;
+    wchar_t rest = 0;
+    const int read = swscanf(name.c_str(), L"%4u-%2u-%2u %2u-%2u-%2u%lc", &year, &month, &day, &hour, &minute,
+                             &second, &rest);
+    if (read < 6 || (read == 7 && rest != L' ') || name.size() < 19) return false;
+    *time = SYSTEMTIME{static_cast<WORD>(year), static_cast<WORD>(month), 0, static_cast<WORD>(day),
+                       static_cast<WORD>(hour), static_cast<WORD>(minute), static_cast<WORD>(second), 0};
+    FILETIME check;
+    return SystemTimeToFileTime(time, &check) != FALSE;
+}
