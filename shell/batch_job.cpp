@@ -14,6 +14,9 @@ CopyJobInputs BatchJobInputs(const BatchRequest& request, JobLog* log) {
     inputs.leaveOutSystemList = request.leaveOutSystemList;
     inputs.leaveOutNames = request.leaveOutNames;
     inputs.options.copyThreads = request.copyThreads;
+    inputs.options.mirror = request.mirror;
+    inputs.options.mirrorKeepDays = request.mirrorKeepDays;
+    inputs.options.mirrorConfirmed = request.mirrorConfirmed;
     inputs.log = log;
     return inputs;
 }

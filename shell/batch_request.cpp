@@ -49,6 +49,13 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
     request.leaveOutSystemList = switches.SwitchFlag(L'b', false);
     const std::optional<int> copyThreads = CopyThreadsSwitch(switches);
     request.copyThreads = copyThreads.value_or(0);
+    const std::optional<int> mirrorKeepDays = MirrorKeepDaysSwitch(switches);
+    request.mirror = switches.HasSwitch(L'm') && MirrorText(switches) != L"-";
+    if (request.mirror) {
+        request.update = true;
+        request.mirrorKeepDays = mirrorKeepDays.value_or(0);
+    }
+    request.mirrorConfirmed = switches.SwitchFlag(L'f', false);
     request.logPath = LogSwitchPath(parameters);
     request.quiet = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
 
@@ -57,6 +64,9 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
     if (!request.refusal && !copyThreads)
         request.refusal = L"Cannot use /t \"" + CopyThreadsText(switches) + L"\": it is not a number from 1 to 64." +
                           L"\rGive the number of files copied at a time: /t:4 (/t:1 copies one file at a time)";
+    if (!request.refusal && !mirrorKeepDays)
+        request.refusal = L"Cannot use /m \"" + MirrorText(switches) + L"\": it is not a number of days from 0 to 3650." +
+                          L"\rGive the days removed files are kept: /m:30 (/m:0 deletes them at once)";
     return request;
 }
 
@@ -82,4 +92,21 @@ std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
     const int count = std::stoi(value);
     if (count < 1 || count > 64) return std::nullopt;
     return count;
+}
+
+std::wstring MirrorText(const TRunParameter& switches) {
+    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L'm'));
+    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
+    return TrimTrailingBlanks(value);
+}
+
+std::optional<int> MirrorKeepDaysSwitch(const TRunParameter& switches) {
+    if (!switches.HasSwitch(L'm')) return 0;
+    const std::wstring value = MirrorText(switches);
+    if (value.empty()) return 30;
+    if (value == L"-") return 0;
+    if (value.size() > 4 || value.find_first_not_of(L"0123456789") != std::wstring::npos) return std::nullopt;
+    const int days = std::stoi(value);
+    if (days > 3650) return std::nullopt;
+    return days;
 }

@@ -20,6 +20,9 @@ struct BatchRequest {
     bool leaveOutSystemList = false;         // /b: the system's list of what backups skip
     std::vector<std::wstring> leaveOutNames;  // /x: file and folder names with wildcards
     int copyThreads = 0;                      // /t; 0: chosen for the target
+    bool mirror = false;                      // /m, which implies /u
+    int mirrorKeepDays = 30;                  // /m:N
+    bool mirrorConfirmed = false;             // /f: past the mirror's removal guard
     std::optional<std::wstring> logPath;      // /l, taken whole; empty when it names no file
     bool quiet = false;                       // /q, wherever it stands: no box waits for a person
     // Why nothing may run: the message that names what is wrong.
@@ -41,5 +44,12 @@ bool QuietRequested(const std::vector<std::wstring>& parameters);
 // "/t 4"; 1: one at a time); 0 when the switch is absent: the program then
 // chooses. None when its value is not a number from 1 to 64.
 std::optional<int> CopyThreadsSwitch(const TRunParameter& switches);
+// The days a mirror run keeps what it removed ("/m", "/m:7", "/m=0", "/m 7";
+// 30 without a value); 0 when the switch is absent or "/m-". None when its
+// value is not a number from 0 to 3650.
+std::optional<int> MirrorKeepDaysSwitch(const TRunParameter& switches);
+// The value of /m as the user wrote it, less a ":" or "=" and blanks around.
+std::wstring MirrorText(const TRunParameter& switches);
+
 // The value of /t as the user wrote it, less a ":" or "=" and blanks around.
 std::wstring CopyThreadsText(const TRunParameter& switches);

@@ -79,10 +79,12 @@ std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>&
 }
 
 namespace {
-// "/t" with nothing after it takes the next parameter as its number ("/t 4").
+// "/t" and "/m" with nothing after them take the next parameter as their number ("/t 4", "/m 7").
 bool TakesNumberNext(const std::wstring& parameter) {
     const size_t n = parameter.size();
-    return n >= 2 && parameter[n - 2] == L'/' && AsciiUpper(parameter[n - 1]) == L'T';
+    if (n < 2 || parameter[n - 2] != L'/') return false;
+    const wchar_t letter = AsciiUpper(parameter[n - 1]);
+    return letter == L'T' || letter == L'M';
 }
 }  // namespace
 

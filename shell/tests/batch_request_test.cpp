@@ -74,6 +74,10 @@ TEST(BatchRequest, RefusesWrongInputByName) {
         {L"vantorel s:\\data\\*.* t:\\out /x", L"Cannot use /x \"\": "},
         {L"vantorel /s up /x", L"Cannot use /x"},
         {L"vantorel s:\\data\\*.* t:\\back up /t:0", L"Cannot use \"up\""},
+        {L"vantorel s:\\data\\*.* t:\\out /m:3651", L"Cannot use /m \"3651\": it is not a number of days from 0 to 3650."},
+        {L"vantorel s:\\data\\*.* t:\\out /m:week", L"Cannot use /m \"week\""},
+        {L"vantorel s:\\data\\*.* t:\\out /m:-1", L"Cannot use /m \"-1\""},
+        {L"vantorel s:\\data\\*.* t:\\out /m backup", L"Cannot use /m \"backup\""},
     };
     for (const Case& c : cases) {
         const BatchRequest request = Read(c.commandLine);
@@ -122,6 +126,29 @@ TEST(CopyThreadsSwitch, NumbersFromOneToSixtyFour) {
         const TRunParameter switches = ParseCommandLine(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
         EXPECT_EQ(CopyThreadsSwitch(switches), c.copies) << WideToUtf8(c.switches);
         EXPECT_EQ(CopyThreadsText(switches), c.text) << WideToUtf8(c.switches);
+    }
+}
+
+// /m mirrors, which implies /u, and keeps what it removes 30 days or the
+// days given; /f confirms a run past the removal guard.
+TEST(MirrorSwitch, DaysFromZeroToTenYearsAndTheConfirmation) {
+    struct Case {
+        const wchar_t* switches;
+        bool mirror;
+        int keepDays;
+        bool confirmed;
+    } const cases[] = {
+        {L"/s", false, 30, false},     {L"/m", true, 30, false},     {L"/m:7", true, 7, false},
+        {L"/M=0 /s", true, 0, false},  {L"/m 12", true, 12, false},  {L"/m:3650", true, 3650, false},
+        {L"/m-", false, 30, false},    {L"/m /f", true, 30, true},   {L"/f /m:1", true, 1, true},
+    };
+    for (const Case& c : cases) {
+        const BatchRequest request = Read(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
+        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.mirror, c.mirror) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.update, c.mirror) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.mirrorKeepDays, c.keepDays) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.mirrorConfirmed, c.confirmed) << WideToUtf8(c.switches);
     }
 }
 
