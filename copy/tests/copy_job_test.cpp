@@ -344,6 +344,54 @@ TEST_F(CopyJobTest, UpdateRunReportsTheUnchangedFiles) {
     ExpectAllReleased(2);
 }
 
+struct MirrorJobCase {
+    const char* name;
+    const wchar_t* source;
+    int oldFiles;  // in the target only
+    JobExit exit;
+    const wchar_t* report;  // the report box; null: an error box comes first
+    bool problem;
+};
+
+class MirrorJobTable : public CopyJobTest, public testing::WithParamInterface<MirrorJobCase> {};
+
+// A mirror run reports what it removed on a line of its own; the guard's
+// reason stands on its own line and makes the exit code 1; a source folder
+// that is not there removes nothing.
+TEST_P(MirrorJobTable, ReportsWhatItRemovedOrWhyNot) {
+    const MirrorJobCase& c = GetParam();
+    ASSERT_TRUE(CreateDirectoryW((target + L"out").c_str(), nullptr));
+    for (int i = 0; i < c.oldFiles; ++i)
+        ASSERT_TRUE(WriteWholeFile(target + L"out\\old" + std::to_wstring(i) + L".txt", "old"));
+    inputs.sourceFolder = c.source;
+    inputs.options.mirror = true;
+
+    RunCopyJob(inputs, host, &result);
+
+    EXPECT_EQ(result.exit, c.exit);
+    ASSERT_FALSE(boxes.empty());
+    if (c.report) {
+        EXPECT_EQ(boxes.back().text, c.report);
+        EXPECT_EQ(boxes.back().problem, c.problem);
+    }
+    const bool removed = c.exit == JobExit::kCopied;
+    EXPECT_EQ(GetFileAttributesW((target + L"out\\old0.txt").c_str()) == INVALID_FILE_ATTRIBUTES, removed);
+    ExpectAllReleased(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MirrorJobTable,
+    testing::Values(
+        MirrorJobCase{"Removes", L"T:\\data", 2, JobExit::kCopied,
+                      L"Copied 2 files, 1 dirs, 10.00 B.\rUnchanged: 0 files.\rRemoved: 2 files, 0 folders.", false},
+        MirrorJobCase{"Held", L"T:\\data", 11, JobExit::kSomeNotCopied,
+                      L"Copied 2 files, 1 dirs, 10.00 B.\rUnchanged: 0 files.\rRemoved: 0 files, 0 folders.\r"
+                      L"Nothing was removed: the run would have removed 11 of the target's 11 files, more than half. "
+                      L"Check the source; /f removes them all the same.",
+                      true},
+        MirrorJobCase{"SourceMissing", L"T:\\no such folder", 2, JobExit::kNothingCopied, nullptr, false}),
+    [](const testing::TestParamInfo<MirrorJobCase>& info) { return std::string(info.param.name); });
+
 // With as many copies in flight as the program chooses, the report is as
 // exact as with one at a time.
 TEST_F(CopyJobTest, CopiesInFlightReportExactly) {
