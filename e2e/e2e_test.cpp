@@ -1039,6 +1039,54 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Cannot use /x \"docs\\old\": \"docs\\old\" is not a file or folder name", "Exit code 4"}}),
     [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
+struct MirrorCase {
+    const char* name;
+    const wchar_t* switches;
+    int extraFiles;  // only in the target, at its top, besides a folder "gone" with one file
+    int exitCode;
+    const char* reportLine;  // in the log
+    bool removed;
+};
+
+class MirrorRunTest : public EndToEndTest, public testing::WithParamInterface<MirrorCase> {};
+
+// A mirror run moves what the source lacks into the target's removal folder
+// and says so; one that would empty most of the target removes nothing and
+// ends with exit code 1, unless /f confirms it.
+TEST_P(MirrorRunTest, RemovesWhatTheSourceLacksOrHoldsBackAndSaysSo) {
+    const MirrorCase& c = GetParam();
+    const std::wstring root = target_ + L"\\";
+    CreateDirectoryW(target_.c_str(), nullptr);
+    MakeFolders(root, L"gone\\x.txt");
+    ASSERT_TRUE(WriteWholeFile(root + L"gone\\x.txt", "gone"));
+    for (int i = 0; i < c.extraFiles; ++i) ASSERT_TRUE(WriteWholeFile(root + L"old" + std::to_wstring(i) + L".txt", "old"));
+    const std::wstring jobLog = FreshTempFolder(L"e2e-mirror-log") + L"mirror.log";
+    RunningProgram program(ProgramPath(),
+                           Arguments(drive_ + L"\\data\\*.*", std::wstring(c.switches) + L" /q \"/l " + jobLog + L"\""));
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(EndsWithoutABox(program, 60000)) << "the quiet run did not end by itself";
+    EXPECT_EQ(program.ExitCode(), static_cast<DWORD>(c.exitCode));
+
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(jobLog, &text)) << "no log";
+    EXPECT_NE(text.find(c.reportLine), std::string::npos) << text;
+    EXPECT_EQ(GetFileAttributesW((root + L"gone").c_str()) == INVALID_FILE_ATTRIBUTES, c.removed) << text;
+    bool foundInRemovalFolder = false;
+    for (const auto& [path, content] : TreeOf(root + L".vantorel-removed\\"))
+        foundInRemovalFolder |= path.size() > 11 && path.substr(path.size() - 11) == L"\\gone\\x.txt";
+    EXPECT_EQ(foundInRemovalFolder, c.removed);
+    for (const FixtureFile& file : kDataFiles)
+        EXPECT_NE(GetFileAttributesW((root + file.path).c_str()), INVALID_FILE_ATTRIBUTES) << WideToUtf8(file.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MirrorRunTest,
+    testing::Values(MirrorCase{"removes", L"/s /m", 1, 0, "Removed: 2 files, 1 folders.", true},
+                    MirrorCase{"guard", L"/s /m", 11, 1,
+                               "Nothing was removed: the run would have removed 12 of the target's 12 files", false},
+                    MirrorCase{"confirmed", L"/s /m /f", 11, 0, "Removed: 12 files, 1 folders.", true}),
+    [](const testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.name); });
+
 TEST_F(EndToEndTest, QuietRunCancelledByClosingTheWindowEndsWithTheCancelCode) {
     ASSERT_NO_FATAL_FAILURE(MakeBulkFolder());
     RunningProgram program(ProgramPath(), Arguments(bulk_ + L"*.*", L"/q"));
