@@ -17,7 +17,10 @@
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
-//              [--pin CPU] [--breakdown 1]
+//              [--pin CPU] [--breakdown 1] [--only mirror]
+//
+// --only mirror times only the update run (/u) and the mirror run (/m) over
+// the small files against a bare listing of both trees.
 //
 // --pin CPU pins this process (and the busy process) to one CPU; pin the
 // wineserver too, or the figures mix in its scheduling:
@@ -64,6 +67,7 @@ struct Settings {
     int pin = -1;  // the CPU this process is pinned to; -1: not pinned
     bool breakdown = false;
     std::wstring dir;
+    std::wstring only;  // "mirror": only the mirror run over the small files
 };
 
 double Now() { return static_cast<double>(SteadyMicroseconds()) / 1e6; }
@@ -637,6 +641,60 @@ UpdateFigures MeasureUpdate(const std::wstring& source, const std::wstring& targ
     return figures;
 }
 
+// A mirror run (/m) over a copy that is up to date, against the same bare
+// listing of both trees: what the mirror adds to an update run is the
+// target's folders listed in full and nothing to remove.
+struct MirrorFigures {
+    double listing = 0, mirror = 0;
+    int64_t removed = 0;
+};
+
+MirrorFigures MeasureMirror(const std::wstring& source, const std::wstring& target, const Settings& settings,
+                            StatusWindow& window) {
+    auto mirrorRun = [&](TreeCopyJob& job) {
+        job.devicePath = source.substr(0, 6);
+        job.options.mirror = true;
+        job.options.copyThreads = CopyThreadsFor(target, 0);
+        job.collaborators.progress = &window.Status();
+        window.Status().Restart();
+        job.options.ignoreErrors = true;
+        CopyTree(job, source.substr(4), target);
+    };
+    const double sectionStart = Now();
+    RemoveFolderTree(target);
+    TreeCopyJob first;
+    mirrorRun(first);
+    std::vector<double> listing, mirror;
+    MirrorFigures figures;
+    for (int round = 0; round < settings.rounds; ++round) {
+        for (int way = 0; way < 2; ++way) {
+            const double start = Now();
+            if ((round + way) % 2 == 0) {
+                ListTree(source);
+                ListTree(target);
+                listing.push_back(Now() - start);
+            } else {
+                TreeCopyJob job;
+                mirrorRun(job);
+                mirror.push_back(Now() - start);
+                figures.removed += job.outcome.filesRemoved + job.outcome.foldersRemoved;
+                if (job.outcome.counters.files != 0) std::printf("  mirror run copied %lld files!\n", (long long)job.outcome.counters.files);
+            }
+        }
+    }
+    figures.listing = Median(listing);
+    figures.mirror = Median(mirror);
+    RemoveFolderTree(target);
+    std::printf("mirror run over an up-to-date copy of %lld files (%d rounds, alternating; %.0f s in all)\n",
+                (long long)CountFiles(source), settings.rounds, Now() - sectionStart);
+    std::printf("  %-32s %9.3f s\n", "bare listing of source and target", figures.listing);
+    std::printf("  %-32s %9.3f s  %7.3fx\n", "CopyTree /m, full progress", figures.mirror,
+                figures.mirror / figures.listing);
+    std::printf("  removed: %lld (none expected)\n", (long long)figures.removed);
+    std::fflush(stdout);
+    return figures;
+}
+
 bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
@@ -652,6 +710,7 @@ bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
         else if (option == L"--dir") settings.dir = value;
         else if (option == L"--pin") settings.pin = _wtoi(value);
         else if (option == L"--breakdown") settings.breakdown = _wtoi(value) != 0;
+        else if (option == L"--only") settings.only = value;
         else return false;
     }
     return argc % 2 == 1;
@@ -670,7 +729,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!ReadArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
-                             "[--breakdown 1]\n");
+                             "[--breakdown 1] [--only mirror]\n");
         return 2;
     }
     if (settings.pin >= 0) {
@@ -700,6 +759,16 @@ int wmain(int argc, wchar_t** argv) {
                 settings.smallFiles, settings.folders, settings.depth, settings.largeFiles, settings.largeMegabytes);
     std::fflush(stdout);
     GenerateSmallTree(root + L"\\small", settings);
+    if (settings.only == L"mirror") {
+        // The update run beside it, measured alike: what the mirror adds to /u.
+        StatusWindow window;
+        const UpdateFigures update = MeasureUpdate(root + L"\\small", root + L"\\target", settings, window);
+        const MirrorFigures mirror = MeasureMirror(root + L"\\small", root + L"\\target", settings, window);
+        PrintGoal("update run over the bare listing", update.update / update.listing, 1.3);
+        PrintGoal("mirror run over the bare listing", mirror.mirror / mirror.listing, 1.3);
+        RemoveFolderTree(root);
+        return 0;
+    }
     GenerateDeepTree(root + L"\\deep", settings.depth);
     GenerateLargeTree(root + L"\\large", settings);
 
@@ -708,6 +777,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring target = root + L"\\target";
     const TreeFigures smallTree = Measure("small files", root + L"\\small", target, settings, window);
     const UpdateFigures update = MeasureUpdate(root + L"\\small", target, settings, window);
+    const MirrorFigures mirror = MeasureMirror(root + L"\\small", target, settings, window);
     const TreeFigures deepTree = Measure("deep tree", root + L"\\deep", target, settings, window);
     const TreeFigures largeTree = Measure("large files", root + L"\\large", target, settings, window);
     TreeFigures busyTree;
@@ -748,6 +818,7 @@ int wmain(int argc, wchar_t** argv) {
         PrintGoal((std::to_string(settings.hugeFiles) + " small files").c_str(), hugeTree.full / hugeTree.bare, 0.6);
     PrintGoal(("depth " + std::to_string(settings.depth)).c_str(), deepTree.full / deepTree.bare, 1.10);
     PrintGoal("update run over the bare listing", update.update / update.listing, 1.3);
+    PrintGoal("mirror run over the bare listing", mirror.mirror / mirror.listing, 1.3);
     std::printf("  %-44s %s (%lld changed, %lld copied)\n", "update run copies exactly the changed files",
                 update.copied == update.changed ? "yes" : "NO", (long long)update.changed, (long long)update.copied);
     if (busyTree.bare > 0)
