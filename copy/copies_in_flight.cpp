@@ -36,11 +36,12 @@ void CopiesInFlight::MakeRoom() {
 
 void CopiesInFlight::Hand(HandedOut copy) {
     copy.copy = std::make_shared<CopyThreads::Copy>();
+    copy.check = job_.options.verify ? std::make_shared<CopyCheck>() : nullptr;
     const bool viaTemporary = copy.size >= job_.options.temporaryFromBytes;
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
-                       viaTemporary, copyFile = job_.collaborators.copyFile,
-                       journal = &journal_](CopyControl* control) {
-        const FileCopyTools tools{copyFile, control, journal};
+                       viaTemporary, copyFile = job_.collaborators.copyFile, journal = &journal_,
+                       check = copy.check](CopyControl* control) {
+        const FileCopyTools tools{copyFile, control, journal, check.get()};
         return replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
     };
     ++copy.folder->copiesOut;
@@ -110,6 +111,7 @@ void CopiesInFlight::TakeBack(HandedOut& copy) {
 void CopiesInFlight::Count(const HandedOut& copy) {
     ++job_.outcome.counters.files;
     job_.outcome.counters.bytes += copy.size;
+    if (copy.check && copy.check->verified) ++job_.outcome.filesVerified;
 }
 
 // Waits up to a screen frame for a copy to end; meanwhile the window

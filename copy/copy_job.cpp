@@ -228,6 +228,7 @@ void Report(JobRun& run, bool released) {
     std::vector<std::wstring> beside;
     if (!excluded.empty()) beside.push_back(excluded);
     if (run.job.options.update) beside.push_back(L"Unchanged: " + std::to_wstring(outcome.filesUnchanged) + L" files.");
+    if (run.job.options.verify) beside.push_back(L"Verified: " + std::to_wstring(outcome.filesVerified) + L" files.");
     if (!notCopied.empty()) beside.push_back(notCopied);
     std::wstring boxText = report, logText = report;
     for (const std::wstring& line : beside) {

@@ -37,4 +37,6 @@ struct CopyOutcome {
     // Files left out by a rule (copy/exclusions.h): a file counts one, a
     // folder the files below it that match the mask.
     int64_t filesExcluded = 0;
+    // Files copied and found whole when read back (verify).
+    int64_t filesVerified = 0;
 };
