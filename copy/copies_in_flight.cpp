@@ -101,11 +101,22 @@ void CopiesInFlight::TakeBack(HandedOut& copy) {
     const std::shared_ptr<FolderState> folder = copy.folder;
     --folder->copiesOut;
     if (copy.copy->failure) std::rethrow_exception(copy.copy->failure);
-    if (copy.copy->error == 0)
+    if (copy.copy->error == 0) {
         Count(copy);
-    else
+        NoteCopiedAgain(copy);
+    } else {
         failed_(*this, copy);
+    }
     if (folder->walked && folder->copiesOut == 0) ApplyFolderLook(folder->target, folder->look);
+}
+
+// A copy that read back wrong once and whole the second time: the file is
+// there, but the disk or the path to it wrote other bytes once.
+void CopiesInFlight::NoteCopiedAgain(const HandedOut& copy) {
+    if (!copy.check || copy.check->mismatches == 0) return;
+    Note(job_, L"Copied again after a failed verification: " + copy.folder->source + copy.name + L" => " +
+                   ShownPath(job_, copy.folder->target) + copy.name + L": source XXH3-128 " +
+                   copy.check->source.Hex() + L", first copy read back " + copy.check->firstWrongCopy.Hex());
 }
 
 void CopiesInFlight::Count(const HandedOut& copy) {

@@ -80,6 +80,7 @@ private:
     void TakeBackEnded();
     void TakeBack(HandedOut& copy);
     void Count(const HandedOut& copy);
+    void NoteCopiedAgain(const HandedOut& copy);
     void WaitAFrame();
 
     TreeCopyJob& job_;

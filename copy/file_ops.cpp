@@ -96,7 +96,9 @@ DWORD VerifyCopy(const std::wstring& source, const std::wstring& written, const 
     if (DWORD error = HashFile(source, tools.control, &check->source)) return error;
     if (DWORD error = HashFileFromDisk(written, tools.control, &check->copy)) return error;
     check->verified = check->source == check->copy;
-    return check->verified ? 0 : kErrorVerificationFailed;
+    if (check->verified) return 0;
+    if (check->mismatches++ == 0) check->firstWrongCopy = check->copy;
+    return kErrorVerificationFailed;
 }
 
 // Copies source to a new file of a temporary name in target's folder.

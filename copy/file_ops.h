@@ -34,11 +34,14 @@ using CopyFileFunction = BOOL(WINAPI*)(LPCWSTR source, LPCWSTR target, LPPROGRES
 
 // What a copy that is read back (/v) tells: whether the last attempt's
 // copy, read back from the disk, held what the source holds, and the two
-// hashes that were compared.
+// hashes that were compared; and how often a copy read back wrong, with
+// what the first of those held.
 struct CopyCheck {
     bool verified = false;
     FileHash source;
     FileHash copy;
+    int mismatches = 0;
+    FileHash firstWrongCopy;
 };
 
 // The error of a copy whose read-back differed from its source twice: the

@@ -145,7 +145,8 @@ protected:
 };
 
 // A copy that reads back other bytes than the snapshot's is caught and made
-// once more; wrong twice, it is not copied: the log names both hashes, no
+// once more (and the log says so); wrong twice, it is not copied: the log
+// names both hashes, no
 // file under its name passes for a good copy, and a replaced file keeps its
 // old content. Small and large files, new and replaced, inline and on the
 // copy threads.
@@ -171,20 +172,23 @@ TEST_P(VerifyTable, ACopyThatReadsBackWrongIsMadeAgainOrNotCounted) {
     if (c.old == Old::ReadOnly && !c.copied) {
         EXPECT_TRUE(GetFileAttributesW(fx.Target(L"a.bin").c_str()) & FILE_ATTRIBUTE_READONLY);
     }
-    if (c.copied) {
-        EXPECT_TRUE(notes.empty()) << testing::PrintToString(notes);
-        return;
-    }
     FileHash wanted, inverted;
     ASSERT_EQ(HashFile(fx.Source(L"a.bin"), nullptr, &wanted), 0u);
     std::string wrong = content;
     for (char& ch : wrong) ch = static_cast<char>(~ch);
     WriteFileText(fx.Source(L"inverted.bin"), wrong);
     ASSERT_EQ(HashFile(fx.Source(L"inverted.bin"), nullptr, &inverted), 0u);
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], L"Not copied: Z:\\src\\a.bin => " + fx.ShownTarget() +
-                            L"\\a.bin: verification failed, source XXH3-128 " + wanted.Hex() + L", copy read back " +
-                            inverted.Hex());
+    const std::wstring paths = L"Z:\\src\\a.bin => " + fx.ShownTarget() + L"\\a.bin: ";
+    // A file copied whole at once is not noted; one copied again is, with what
+    // the wrong copy held.
+    std::vector<std::wstring> expectedNotes;
+    if (!c.copied)
+        expectedNotes.push_back(L"Not copied: " + paths + L"verification failed, source XXH3-128 " + wanted.Hex() +
+                                L", copy read back " + inverted.Hex());
+    else if (c.corrupt > 0)
+        expectedNotes.push_back(L"Copied again after a failed verification: " + paths + L"source XXH3-128 " +
+                                wanted.Hex() + L", first copy read back " + inverted.Hex());
+    EXPECT_EQ(notes, expectedNotes);
 }
 
 constexpr size_t kSmall = 1000;
