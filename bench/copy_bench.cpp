@@ -11,13 +11,15 @@
 // run over an up-to-date copy is timed against a bare listing of both trees.
 // Every way runs in each round, the order rotating; medians and minimums are
 // printed, then each goal's figure.
+// With --verify 1, only the cost of reading every copy back (/v) is
+// measured: the tree copy with and without it, on small and on large files.
 // With --breakdown, the progress steps one at a time, the window's answers
 // during large copies, the cost of temporary names and of the journal of
 // files being written.
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
-//              [--pin CPU] [--breakdown 1] [--only mirror]
+//              [--pin CPU] [--breakdown 1] [--only mirror] [--verify 1]
 //
 // --only mirror times only the update run (/u) and the mirror run (/m) over
 // the small files against a bare listing of both trees.
@@ -66,6 +68,7 @@ struct Settings {
     int rounds = 5;
     int pin = -1;  // the CPU this process is pinned to; -1: not pinned
     bool breakdown = false;
+    bool verifyOnly = false;  // --verify 1: only the read-back's figures
     std::wstring dir;
     std::wstring only;  // "mirror": only the mirror run over the small files
 };
@@ -695,6 +698,44 @@ MirrorFigures MeasureMirror(const std::wstring& source, const std::wstring& targ
     return figures;
 }
 
+// The tree copy with every copy read back past the cache and compared (/v)
+// against the same copy without it, as many copies in flight as the program
+// chooses, no progress; rounds alternate which comes first. The median of
+// /v over the median of the plain copy.
+double MeasureVerify(const char* title, const std::wstring& source, const std::wstring& target,
+                     const Settings& settings) {
+    const std::wstring shown = source.substr(4);
+    const std::wstring device = source.substr(0, 6);
+    int64_t verified = 0, files = 0;
+    auto treeCopy = [&](bool verify) {
+        TreeCopyJob job;
+        job.devicePath = device;
+        job.options.copyThreads = CopyThreadsFor(target, 0);
+        job.options.verify = verify;
+        job.options.ignoreErrors = true;
+        CopyTree(job, shown, target);
+        files = job.outcome.counters.files;
+        if (verify) verified = job.outcome.filesVerified;
+    };
+    const double sectionStart = Now();
+    TimeOnce([&] { treeCopy(false); }, target);  // warm the caches once
+    std::vector<double> plain, verify;
+    for (int round = 0; round < settings.rounds; ++round)
+        for (int way = 0; way < 2; ++way) {
+            const bool verifying = (round + way) % 2 == 1;
+            (verifying ? verify : plain).push_back(TimeOnce([&] { treeCopy(verifying); }, target));
+        }
+    RemoveFolderTree(target);
+    std::printf("%s, read back or not (%lld files, %lld verified, %d rounds, alternating; %.0f s in all)\n", title,
+                static_cast<long long>(files), static_cast<long long>(verified), settings.rounds, Now() - sectionStart);
+    std::printf("  %-32s %9s %9s\n", "", "median s", "min s");
+    std::printf("  %-32s %9.3f %9.3f\n", "CopyTree", Median(plain), Minimum(plain));
+    std::printf("  %-32s %9.3f %9.3f  %7.3fx\n", "CopyTree /v", Median(verify), Minimum(verify),
+                Median(verify) / Median(plain));
+    std::fflush(stdout);
+    return Median(verify) / Median(plain);
+}
+
 bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
@@ -711,6 +752,7 @@ bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
         else if (option == L"--pin") settings.pin = _wtoi(value);
         else if (option == L"--breakdown") settings.breakdown = _wtoi(value) != 0;
         else if (option == L"--only") settings.only = value;
+        else if (option == L"--verify") settings.verifyOnly = _wtoi(value) != 0;
         else return false;
     }
     return argc % 2 == 1;
@@ -729,7 +771,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!ReadArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
-                             "[--breakdown 1] [--only mirror]\n");
+                             "[--breakdown 1] [--only mirror] [--verify 1]\n");
         return 2;
     }
     if (settings.pin >= 0) {
@@ -755,6 +797,20 @@ int wmain(int argc, wchar_t** argv) {
     RemoveFolderTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
 
+    if (settings.verifyOnly) {
+        std::printf("generating %d small files in %d folders, %d large files of %d MB\n", settings.smallFiles,
+                    settings.folders, settings.largeFiles, settings.largeMegabytes);
+        std::fflush(stdout);
+        GenerateSmallTree(root + L"\\small", settings);
+        GenerateLargeTree(root + L"\\large", settings);
+        const double small = MeasureVerify("small files", root + L"\\small", root + L"\\target", settings);
+        const double large = MeasureVerify("large files", root + L"\\large", root + L"\\target", settings);
+        std::printf("goals (medians; /v over the plain copy)\n");
+        PrintGoal("small files, read back", small, 2.0);
+        PrintGoal("large files, read back", large, 2.0);
+        RemoveFolderTree(root);
+        return 0;
+    }
     std::printf("generating %d small files in %d folders, a tree %d folders deep, %d large files of %d MB\n",
                 settings.smallFiles, settings.folders, settings.depth, settings.largeFiles, settings.largeMegabytes);
     std::fflush(stdout);

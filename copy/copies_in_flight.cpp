@@ -36,11 +36,12 @@ void CopiesInFlight::MakeRoom() {
 
 void CopiesInFlight::Hand(HandedOut copy) {
     copy.copy = std::make_shared<CopyThreads::Copy>();
+    copy.check = job_.options.verify ? std::make_shared<CopyCheck>() : nullptr;
     const bool viaTemporary = copy.size >= job_.options.temporaryFromBytes;
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
-                       viaTemporary, copyFile = job_.collaborators.copyFile,
-                       journal = &journal_](CopyControl* control) {
-        const FileCopyTools tools{copyFile, control, journal};
+                       viaTemporary, copyFile = job_.collaborators.copyFile, journal = &journal_,
+                       check = copy.check](CopyControl* control) {
+        const FileCopyTools tools{copyFile, control, journal, check.get()};
         return replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
     };
     ++copy.folder->copiesOut;
@@ -100,16 +101,28 @@ void CopiesInFlight::TakeBack(HandedOut& copy) {
     const std::shared_ptr<FolderState> folder = copy.folder;
     --folder->copiesOut;
     if (copy.copy->failure) std::rethrow_exception(copy.copy->failure);
-    if (copy.copy->error == 0)
+    if (copy.copy->error == 0) {
         Count(copy);
-    else
+        NoteCopiedAgain(copy);
+    } else {
         failed_(*this, copy);
+    }
     if (folder->walked && folder->copiesOut == 0) ApplyFolderLook(folder->target, folder->look);
+}
+
+// A copy that read back wrong once and whole the second time: the file is
+// there, but the disk or the path to it wrote other bytes once.
+void CopiesInFlight::NoteCopiedAgain(const HandedOut& copy) {
+    if (!copy.check || copy.check->mismatches == 0) return;
+    Note(job_, L"Copied again after a failed verification: " + copy.folder->source + copy.name + L" => " +
+                   ShownPath(job_, copy.folder->target) + copy.name + L": source XXH3-128 " +
+                   copy.check->source.Hex() + L", first copy read back " + copy.check->firstWrongCopy.Hex());
 }
 
 void CopiesInFlight::Count(const HandedOut& copy) {
     ++job_.outcome.counters.files;
     job_.outcome.counters.bytes += copy.size;
+    if (copy.check && copy.check->verified) ++job_.outcome.filesVerified;
 }
 
 // Waits up to a screen frame for a copy to end; meanwhile the window

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "copy/copy_threads.h"
+#include "copy/file_ops.h"
 #include "copy/folder_look.h"
 #include "copy/tree_copy_job.h"
 #include "copy/write_journal.h"
@@ -36,6 +37,8 @@ struct HandedOut {
     bool replace = false;      // onto an existing file (which may be read-only: oldAttributes)
     DWORD oldAttributes = 0;
     std::shared_ptr<CopyThreads::Copy> copy;
+    // When copies are read back: how the last attempt compared.
+    std::shared_ptr<CopyCheck> check;
 
     // A replacement that did not end whole leaves the target as it was,
     // read-only bit included.
@@ -77,6 +80,7 @@ private:
     void TakeBackEnded();
     void TakeBack(HandedOut& copy);
     void Count(const HandedOut& copy);
+    void NoteCopiedAgain(const HandedOut& copy);
     void WaitAFrame();
 
     TreeCopyJob& job_;

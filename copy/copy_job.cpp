@@ -236,6 +236,7 @@ void Report(JobRun& run, bool released) {
             beside.push_back(L"Not removed: " + std::to_wstring(outcome.removalsFailed) +
                              L" could not be moved to the removal folder; the log names them.");
     }
+    if (run.job.options.verify) beside.push_back(L"Verified: " + std::to_wstring(outcome.filesVerified) + L" files.");
     if (!notCopied.empty()) beside.push_back(notCopied);
     std::wstring boxText = report, logText = report;
     for (const std::wstring& line : beside) {

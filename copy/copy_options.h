@@ -33,6 +33,11 @@ struct CopyOptions {
     // the walk, the questions and the counting stay on the calling thread,
     // in the order of the walk.
     int copyThreads = 0;
+    // Each copy is read back from the target past the system's cache and
+    // compared with the source (XXH3-128) before it counts as made; one that
+    // differs is made once more, and after a second difference counted as
+    // not copied (copy/file_ops.h). Unchanged files are not read.
+    bool verify = false;
     // Where writing under a temporary name and showing a copy's progress
     // start (the benchmark moves them).
     int64_t temporaryFromBytes = kTemporaryFromBytes;

@@ -45,4 +45,6 @@ struct CopyOutcome {
     bool removalHeld = false;
     int64_t removalsFailed = 0;
     std::wstring removalHeldText;
+    // Files copied and found whole when read back (verify).
+    int64_t filesVerified = 0;
 };

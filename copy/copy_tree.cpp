@@ -49,16 +49,21 @@ void TakeBackFailure(TreeCopyJob& job, CopiesInFlight& copies, HandedOut& copy) 
     if (!copy.replace && IsExistsError(error) && RetryOverExisting(job, copies, copy)) return;
     copy.RestoreOldAttributes();
     FolderState& folder = *copy.folder;
+    const bool verification = error == kErrorVerificationFailed && copy.check;
     if (!folder.IgnoresErrors()) {
         const std::wstring question = L"Could not copy\r" + folder.source + copy.name + L"\r   =>\r" +
-                                      ShownPath(job, folder.target) + copy.name + L"\rError code: " +
-                                      ErrorCodeText(error);
+                                      ShownPath(job, folder.target) + copy.name +
+                                      (verification ? L"\rVerification failed: the copy read back differs from the source"
+                                                    : L"\rError code: " + ErrorCodeText(error));
         // All lasts for the rest of this folder and the folders below it.
         if (AskAfterCopyError(job, question) == Answer::All) folder.ignoreErrors = true;
     }
     ++job.outcome.filesFailed;
+    const std::wstring why = verification ? L"verification failed, source XXH3-128 " + copy.check->source.Hex() +
+                                                L", copy read back " + copy.check->copy.Hex()
+                                          : L"error code " + ErrorCodeText(error);
     Note(job, L"Not copied: " + folder.source + copy.name + L" => " + ShownPath(job, folder.target) + copy.name +
-                  L": error code " + ErrorCodeText(error));
+                  L": " + why);
 }
 
 void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_ptr<FolderState>& parent,

@@ -87,6 +87,20 @@ void End(WriteJournal* journal, const std::wstring& path) {
     if (journal) journal->End(path);
 }
 
+// With a check: reads back the copy just written and compares it with its
+// source; kErrorVerificationFailed when they differ.
+DWORD VerifyCopy(const std::wstring& source, const std::wstring& written, const FileCopyTools& tools) {
+    CopyCheck* check = tools.check;
+    if (!check) return 0;
+    check->verified = false;
+    if (DWORD error = HashFile(source, tools.control, &check->source)) return error;
+    if (DWORD error = HashFileFromDisk(written, tools.control, &check->copy)) return error;
+    check->verified = check->source == check->copy;
+    if (check->verified) return 0;
+    if (check->mismatches++ == 0) check->firstWrongCopy = check->copy;
+    return kErrorVerificationFailed;
+}
+
 // Copies source to a new file of a temporary name in target's folder.
 // On success *temporary is its path, noted in the journal as unfinished
 // until the caller has renamed or removed it; on failure nothing of it is left.
@@ -116,12 +130,29 @@ DWORD CopyAndRename(const std::wstring& source, const std::wstring& target, DWOR
     std::wstring temporary;
     DWORD error = CopyToTemporary(source, target, tools, &temporary);
     if (error != 0) return error;
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), moveFlags)) {
-        error = GetLastError();
+    error = VerifyCopy(source, temporary, tools);
+    if (error != 0 || !MoveFileExW(temporary.c_str(), target.c_str(), moveFlags)) {
+        if (error == 0) error = GetLastError();
         RemoveOwnFile(temporary);
     }
     End(tools.journal, temporary);
     return error;
+}
+
+DWORD CopyNewFileOnce(const std::wstring& source, const std::wstring& target, bool viaTemporary,
+                      const FileCopyTools& tools) {
+    if (!viaTemporary) {
+        Begin(tools.journal, target);
+        DWORD error = CopyOnce(source, target, tools);
+        if (error == 0) error = VerifyCopy(source, target, tools);
+        // A failed copy may leave a part of the file (a full disk): it was made
+        // by this copy unless the name was taken before.
+        if (error != 0 && !IsExistsError(error)) RemoveOwnFile(target);
+        End(tools.journal, target);
+        return error;
+    }
+    // No MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile stays.
+    return CopyAndRename(source, target, 0, tools);
 }
 
 }  // namespace
@@ -149,20 +180,15 @@ bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == 
 DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool viaTemporary,
                   const FileCopyTools& tools) {
     Wow64RedirectionOff realSystemFolder;
-    if (!viaTemporary) {
-        Begin(tools.journal, target);
-        const DWORD error = CopyOnce(source, target, tools);
-        // A failed copy may leave a part of the file (a full disk): it was made
-        // by this copy unless the name was taken before.
-        if (error != 0 && !IsExistsError(error)) RemoveOwnFile(target);
-        End(tools.journal, target);
-        return error;
-    }
-    // No MOVEFILE_REPLACE_EXISTING: a file that took the name meanwhile stays.
-    return CopyAndRename(source, target, 0, tools);
+    const DWORD error = CopyNewFileOnce(source, target, viaTemporary, tools);
+    // A copy that read back other bytes than its source's is made once more.
+    if (error == kErrorVerificationFailed) return CopyNewFileOnce(source, target, viaTemporary, tools);
+    return error;
 }
 
 DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
     Wow64RedirectionOff realSystemFolder;
-    return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
+    const DWORD error = CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
+    if (error == kErrorVerificationFailed) return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
+    return error;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "copy/copy_control.h"
+#include "copy/file_hash.h"
 #include "copy/write_journal.h"
 
 // Creates the folder and every missing parent; folders that exist are fine.
@@ -31,13 +32,34 @@ void SetPathAttributes(const std::wstring& path, DWORD attributes);
 using CopyFileFunction = BOOL(WINAPI*)(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data,
                                        LPBOOL cancel, DWORD flags);
 
+// What a copy that is read back (/v) tells: whether the last attempt's
+// copy, read back from the disk, held what the source holds, and the two
+// hashes that were compared; and how often a copy read back wrong, with
+// what the first of those held.
+struct CopyCheck {
+    bool verified = false;
+    FileHash source;
+    FileHash copy;
+    int mismatches = 0;
+    FileHash firstWrongCopy;
+};
+
+// The error of a copy whose read-back differed from its source twice: the
+// bad copy is gone, a replaced file keeps its old content. Bit 29 marks an
+// error code of a program's own, which no system code uses.
+constexpr DWORD kErrorVerificationFailed = 0x20000000 | 0x5601;
+
 // What one file copy works with besides its paths: the copy function, and
 // where there are, the control it shares with the thread that waits for it
-// and the job's journal.
+// and the job's journal. With a check, each copy is read back past the
+// system's cache and compared with the source before it counts as made (it
+// takes the target's name only then, or is gone again while the journal
+// still names it); a copy that differs is made once more.
 struct FileCopyTools {
     CopyFileFunction copyFile = CopyFileExW;
     CopyControl* control = nullptr;
     WriteJournal* journal = nullptr;
+    CopyCheck* check = nullptr;
 };
 
 // Copies source to target, which is expected not to exist. A file of that

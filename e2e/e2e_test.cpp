@@ -1087,6 +1087,45 @@ INSTANTIATE_TEST_SUITE_P(
                     MirrorCase{"confirmed", L"/s /m /f", 11, 0, "Removed: 12 files, 1 folders.", true}),
     [](const testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.name); });
 
+// /v reads every copy back: the report counts them on a line of its own,
+// the log on the report's line; with /u the unchanged files are not read.
+TEST_F(EndToEndTest, VerifiedCopiesAreCountedOnTheirOwnReportLine) {
+    const std::wstring logs = FreshTempFolder(L"e2e-verify-log");
+    RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", L"/s /v \"/l " + logs + L"first.log\""));
+    ASSERT_TRUE(program.Started());
+    ProgramBox box = program.WaitForBox();
+    ASSERT_NE(box.hwnd, nullptr) << "no report box";
+    std::vector<std::wstring> boxLines(1);
+    for (wchar_t ch : box.Text()) {
+        if (ch == L'\r')
+            boxLines.emplace_back();
+        else
+            boxLines.back().push_back(ch);
+    }
+    ASSERT_GE(boxLines.size(), 3u) << WideToUtf8(box.Text());
+    EXPECT_EQ(boxLines[0].rfind(L"Copied 6 files, 3 dirs, ", 0), 0u) << WideToUtf8(box.Text());
+    EXPECT_EQ(boxLines[1], L"Verified: 6 files.");
+    box.Press(Answer::Ok);
+    ASSERT_TRUE(program.Exited(15000));
+    EXPECT_EQ(program.ExitCode(), 0u);
+    EXPECT_EQ(TreeOf(target_ + L"\\"), ExpectedTree(false));
+
+    RunningProgram again(ProgramPath(), Arguments(data_ + L"*.*", L"/s /u /v /q \"/l " + logs + L"again.log\""));
+    ASSERT_TRUE(again.Started());
+    ASSERT_TRUE(EndsWithoutABox(again, 60000));
+    EXPECT_EQ(again.ExitCode(), 0u);
+    for (const auto& [log, ending] : {std::pair{L"first.log", " Verified: 6 files."},
+                                      std::pair{L"again.log", " Unchanged: 6 files. Verified: 0 files."}}) {
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(logs + log, &text));
+        bool found = false;
+        for (const std::string& line : SplitLines(text))
+            found |= line.find("Copied ") != std::string::npos && line.size() > strlen(ending) &&
+                     line.compare(line.size() - strlen(ending), strlen(ending), ending) == 0;
+        EXPECT_TRUE(found) << "no report line ending in" << ending << "\n" << text;
+    }
+}
+
 TEST_F(EndToEndTest, QuietRunCancelledByClosingTheWindowEndsWithTheCancelCode) {
     ASSERT_NO_FATAL_FAILURE(MakeBulkFolder());
     RunningProgram program(ProgramPath(), Arguments(bulk_ + L"*.*", L"/q"));

@@ -8,7 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/probe-32bit.sh"
 packages=(cmake ninja-build googletest binutils-mingw-w64-x86-64
           g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          wine64 wine32:i386 xvfb x11-apps imagemagick xdotool zip)
+          wine64 wine32:i386 xvfb x11-apps imagemagick xdotool zip
+          libxxhash-dev)
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 

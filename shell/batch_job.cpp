@@ -11,6 +11,7 @@ CopyJobInputs BatchJobInputs(const BatchRequest& request, JobLog* log) {
     inputs.options.ignoreErrors = request.ignoreErrors;
     inputs.options.subfolders = request.subfolders;
     inputs.options.update = request.update;
+    inputs.options.verify = request.verify;
     inputs.leaveOutSystemList = request.leaveOutSystemList;
     inputs.leaveOutNames = request.leaveOutNames;
     inputs.options.copyThreads = request.copyThreads;

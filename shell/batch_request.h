@@ -17,6 +17,7 @@ struct BatchRequest {
     bool overwrite = false;          // /y
     bool overwriteReadOnly = false;  // /r
     bool update = false;             // /u
+    bool verify = false;             // /v: each copy read back and compared
     bool leaveOutSystemList = false;         // /b: the system's list of what backups skip
     std::vector<std::wstring> leaveOutNames;  // /x: file and folder names with wildcards
     int copyThreads = 0;                      // /t; 0: chosen for the target

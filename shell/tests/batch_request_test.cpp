@@ -153,3 +153,22 @@ TEST(MirrorSwitch, DaysFromZeroToTenYearsAndTheConfirmation) {
 }
 
 }  // namespace
+
+namespace {
+
+// /v asks for every copy to be read back; without it (or with /v-) nothing is.
+TEST(BatchRequest, VerifySwitchReachesTheJob) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"vantorel c:\\*.* d:\\ /s /v", true},
+        {L"vantorel c:\\*.* d:\\ /v /u", true},
+        {L"vantorel c:\\*.* d:\\ /s", false},
+        {L"vantorel c:\\*.* d:\\ /s /v-", false},
+    };
+    for (const auto& [commandLine, verify] : cases) {
+        const BatchRequest request = Read(commandLine);
+        EXPECT_EQ(request.verify, verify) << WideToUtf8(commandLine);
+        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(commandLine);
+    }
+}
+
+}  // namespace
