@@ -213,6 +213,9 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     if (end.cancelled) return JobExit::kCancelled;
     if (!end.copied) return JobExit::kNothingCopied;
     if (end.failure) return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
+    // A target lost on the way is one that could not be used, unless files got there before.
+    if (!outcome.targetLost.empty())
+        return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
     if (outcome.filesFailed > 0 || outcome.nameClashes > 0) return JobExit::kSomeNotCopied;
     return JobExit::kCopied;
 }
@@ -229,6 +232,7 @@ void Report(JobRun& run, bool released) {
     if (!excluded.empty()) beside.push_back(excluded);
     if (run.job.options.update) beside.push_back(L"Unchanged: " + std::to_wstring(outcome.filesUnchanged) + L" files.");
     if (!notCopied.empty()) beside.push_back(notCopied);
+    if (!outcome.targetLost.empty()) beside.push_back(outcome.targetLost);
     std::wstring boxText = report, logText = report;
     for (const std::wstring& line : beside) {
         boxText += L"\r" + line;
@@ -242,7 +246,7 @@ void Report(JobRun& run, bool released) {
         boxText += L"\r\r" + problem;
     }
     Log(run.inputs, logText);
-    run.host.ShowReport(boxText, !released || !notCopied.empty());
+    run.host.ShowReport(boxText, !released || !notCopied.empty() || !outcome.targetLost.empty());
     run.progress.ClosingStep(report);
 }
 

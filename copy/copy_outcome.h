@@ -37,4 +37,10 @@ struct CopyOutcome {
     // Files left out by a rule (copy/exclusions.h): a file counts one, a
     // folder the files below it that match the mask.
     int64_t filesExcluded = 0;
+    // Files whose copy was tried again after an error that usually passes
+    // (copied in the end or not).
+    int64_t copiesRetried = 0;
+    // Why the run stopped early, naming the target, when no copy reached it
+    // for a while (a network target gone); empty otherwise.
+    std::wstring targetLost;
 };

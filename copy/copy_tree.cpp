@@ -93,7 +93,8 @@ public:
         auto listing = job_.collaborators.source->List(snapshot_ + (filesByName ? L"*" : job_.options.mask));
         if (listing) {
             ListingEntry entry;
-            while (listing->Next(entry)) {
+            // A target that is gone ends the walk: nothing more is handed out.
+            while (!copies_.TargetLost() && listing->Next(entry)) {
                 if (IsFolder(entry))
                     EnterFolder(entry);
                 else if (!IsVolumeLabel(entry) &&
@@ -156,9 +157,10 @@ private:
         }
         if (exists) {
             copies_.MakeRoom();  // the questions of copies that ended come first
-            if (!MayReplace(job_, target_, entry.name, attributes)) return;
+            if (copies_.TargetLost() || !MayReplace(job_, target_, entry.name, attributes)) return;
         }
         copies_.MakeRoom();
+        if (copies_.TargetLost()) return;
         ownNames_.insert(folded);
         Tell(job_, [&](CopyProgress& progress) {
             progress.FileStarting(job_.outcome.counters, source_, entry.name, entry.size);
