@@ -14,6 +14,7 @@ CopyJobInputs BatchJobInputs(const BatchRequest& request, JobLog* log) {
     inputs.leaveOutSystemList = request.leaveOutSystemList;
     inputs.leaveOutNames = request.leaveOutNames;
     inputs.options.copyThreads = request.copyThreads;
+    inputs.options.retries = request.retries;
     inputs.log = log;
     return inputs;
 }

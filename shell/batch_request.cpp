@@ -49,6 +49,8 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
     request.leaveOutSystemList = switches.SwitchFlag(L'b', false);
     const std::optional<int> copyThreads = CopyThreadsSwitch(switches);
     request.copyThreads = copyThreads.value_or(0);
+    const std::optional<int> retries = RetriesSwitch(switches);
+    request.retries = retries.value_or(kDefaultRetries);
     request.logPath = LogSwitchPath(parameters);
     request.quiet = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
 
@@ -57,6 +59,10 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
     if (!request.refusal && !copyThreads)
         request.refusal = L"Cannot use /t \"" + CopyThreadsText(switches) + L"\": it is not a number from 1 to 64." +
                           L"\rGive the number of files copied at a time: /t:4 (/t:1 copies one file at a time)";
+    if (!request.refusal && !retries)
+        request.refusal = L"Cannot use /w \"" + RetriesText(switches) + L"\": it is not a number from 0 to " +
+                          std::to_wstring(kMostRetries) + L"." +
+                          L"\rGive how often a file that fails for a moment is tried again: /w:3 (/w:0 never)";
     return request;
 }
 
@@ -82,4 +88,20 @@ std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
     const int count = std::stoi(value);
     if (count < 1 || count > 64) return std::nullopt;
     return count;
+}
+
+std::wstring RetriesText(const TRunParameter& switches) {
+    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L'w'));
+    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
+    return TrimTrailingBlanks(value);
+}
+
+std::optional<int> RetriesSwitch(const TRunParameter& switches) {
+    if (!switches.HasSwitch(L'w')) return kDefaultRetries;
+    const std::wstring value = RetriesText(switches);
+    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return std::nullopt;
+    const int retries = std::stoi(value);
+    if (retries > kMostRetries) return std::nullopt;
+    return retries;
 }

@@ -79,10 +79,11 @@ std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>&
 }
 
 namespace {
-// "/t" with nothing after it takes the next parameter as its number ("/t 4").
+// "/t" or "/w" with nothing after it takes the next parameter as its number ("/t 4").
 bool TakesNumberNext(const std::wstring& parameter) {
     const size_t n = parameter.size();
-    return n >= 2 && parameter[n - 2] == L'/' && AsciiUpper(parameter[n - 1]) == L'T';
+    const wchar_t letter = n >= 2 && parameter[n - 2] == L'/' ? AsciiUpper(parameter[n - 1]) : L'\0';
+    return letter == L'T' || letter == L'W';
 }
 }  // namespace
 
