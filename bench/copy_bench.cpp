@@ -9,6 +9,8 @@
 // the platform itself gains from several copies in one process); the goal
 // for copies in flight is measured without --pin, on every CPU. An update
 // run over an up-to-date copy is timed against a bare listing of both trees.
+// The small files are copied with the default retries and with none (/w:0):
+// retries cost nothing while nothing fails (--retries-only 1: that alone).
 // Every way runs in each round, the order rotating; medians and minimums are
 // printed, then each goal's figure.
 // With --breakdown, the progress steps one at a time, the window's answers
@@ -17,7 +19,7 @@
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
-//              [--pin CPU] [--breakdown 1]
+//              [--pin CPU] [--breakdown 1] [--retries-only 1]
 //
 // --pin CPU pins this process (and the busy process) to one CPU; pin the
 // wineserver too, or the figures mix in its scheduling:
@@ -63,6 +65,7 @@ struct Settings {
     int rounds = 5;
     int pin = -1;  // the CPU this process is pinned to; -1: not pinned
     bool breakdown = false;
+    bool retriesOnly = false;  // only the small files, with the default retries and with none
     std::wstring dir;
 };
 
@@ -637,6 +640,48 @@ UpdateFigures MeasureUpdate(const std::wstring& source, const std::wstring& targ
     return figures;
 }
 
+// The default retries against none (/w:0) when nothing fails: the same
+// copy of the small files, alternating, as many copies in flight as chosen.
+struct RetryFigures {
+    double retries = 0, none = 0;
+};
+
+RetryFigures MeasureRetries(const std::wstring& source, const std::wstring& target, const Settings& settings,
+                            StatusWindow& window) {
+    const std::wstring shown = source.substr(4);
+    const std::wstring device = source.substr(0, 6);
+    const int chosen = CopyThreadsFor(target, 0);
+    auto treeCopy = [&](int retries) {
+        TreeCopyJob job;
+        job.options.copyThreads = chosen;
+        job.options.retries = retries;
+        job.devicePath = device;
+        job.collaborators.progress = &window.Status();
+        window.Status().Restart();
+        job.options.ignoreErrors = true;
+        CopyTree(job, shown, target);
+        if (job.outcome.copiesRetried != 0) std::printf("  %lld copies were retried!\n", (long long)job.outcome.copiesRetried);
+    };
+    const double sectionStart = Now();
+    TimeOnce([&] { treeCopy(0); }, target);  // warm the caches once
+    std::vector<double> withRetries, without;
+    for (int round = 0; round < settings.rounds; ++round)
+        for (int way = 0; way < 2; ++way) {
+            const bool retriesFirst = (round + way) % 2 == 0;
+            (retriesFirst ? withRetries : without).push_back(TimeOnce([&] { treeCopy(retriesFirst ? kDefaultRetries : 0); }, target));
+        }
+    RemoveFolderTree(target);
+    RetryFigures figures{Median(withRetries), Median(without)};
+    std::printf("retries when nothing fails (%d rounds, alternating, %d copies in flight; %.0f s in all)\n",
+                settings.rounds, chosen, Now() - sectionStart);
+    std::printf("  %-32s %9s %9s\n", "", "median s", "min s");
+    std::printf("  %-32s %9.3f %9.3f\n", "CopyTree, /w:0", figures.none, Minimum(without));
+    std::printf("  %-32s %9.3f %9.3f  %7.3fx\n", ("CopyTree, default /w:" + std::to_string(kDefaultRetries)).c_str(),
+                figures.retries, Minimum(withRetries), figures.retries / figures.none);
+    std::fflush(stdout);
+    return figures;
+}
+
 bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
@@ -652,6 +697,7 @@ bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
         else if (option == L"--dir") settings.dir = value;
         else if (option == L"--pin") settings.pin = _wtoi(value);
         else if (option == L"--breakdown") settings.breakdown = _wtoi(value) != 0;
+        else if (option == L"--retries-only") settings.retriesOnly = _wtoi(value) != 0;
         else return false;
     }
     return argc % 2 == 1;
@@ -670,7 +716,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!ReadArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
-                             "[--breakdown 1]\n");
+                             "[--breakdown 1] [--retries-only 1]\n");
         return 2;
     }
     if (settings.pin >= 0) {
@@ -700,14 +746,23 @@ int wmain(int argc, wchar_t** argv) {
                 settings.smallFiles, settings.folders, settings.depth, settings.largeFiles, settings.largeMegabytes);
     std::fflush(stdout);
     GenerateSmallTree(root + L"\\small", settings);
-    GenerateDeepTree(root + L"\\deep", settings.depth);
-    GenerateLargeTree(root + L"\\large", settings);
+    if (!settings.retriesOnly) {
+        GenerateDeepTree(root + L"\\deep", settings.depth);
+        GenerateLargeTree(root + L"\\large", settings);
+    }
 
     StatusWindow window;
     if (settings.breakdown) MeasureSteps(window);
     const std::wstring target = root + L"\\target";
+    if (settings.retriesOnly) {
+        const RetryFigures retries = MeasureRetries(root + L"\\small", target, settings, window);
+        PrintGoal("default retries over /w:0, nothing failing", retries.retries / retries.none, 1.02);
+        RemoveFolderTree(root);
+        return 0;
+    }
     const TreeFigures smallTree = Measure("small files", root + L"\\small", target, settings, window);
     const UpdateFigures update = MeasureUpdate(root + L"\\small", target, settings, window);
+    const RetryFigures retries = MeasureRetries(root + L"\\small", target, settings, window);
     const TreeFigures deepTree = Measure("deep tree", root + L"\\deep", target, settings, window);
     const TreeFigures largeTree = Measure("large files", root + L"\\large", target, settings, window);
     TreeFigures busyTree;
@@ -754,6 +809,7 @@ int wmain(int argc, wchar_t** argv) {
         PrintGoal((std::to_string(settings.busyFiles) + " files beside a busy process").c_str(),
                   busyTree.full / busyTree.bare, 1.20);
     PrintGoal("large files", largeTree.full / largeTree.bare, 1.02);
+    PrintGoal("default retries over /w:0, nothing failing", retries.retries / retries.none, 1.02);
     std::printf("ahead of xcopy (full progress path over xcopy)\n");
     PrintGoal("small files", smallTree.full / smallTree.xcopy, 1.0);
     if (settings.hugeFiles > 0) PrintGoal("many small files", hugeTree.full / hugeTree.xcopy, 1.0);
