@@ -742,8 +742,12 @@ int wmain(int argc, wchar_t** argv) {
     RemoveFolderTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
 
-    std::printf("generating %d small files in %d folders, a tree %d folders deep, %d large files of %d MB\n",
-                settings.smallFiles, settings.folders, settings.depth, settings.largeFiles, settings.largeMegabytes);
+    if (settings.retriesOnly)
+        std::printf("generating %d small files in %d folders\n", settings.smallFiles, settings.folders);
+    else
+        std::printf("generating %d small files in %d folders, a tree %d folders deep, %d large files of %d MB\n",
+                    settings.smallFiles, settings.folders, settings.depth, settings.largeFiles,
+                    settings.largeMegabytes);
     std::fflush(stdout);
     GenerateSmallTree(root + L"\\small", settings);
     if (!settings.retriesOnly) {
