@@ -660,7 +660,8 @@ RetryFigures MeasureRetries(const std::wstring& source, const std::wstring& targ
         window.Status().Restart();
         job.options.ignoreErrors = true;
         CopyTree(job, shown, target);
-        if (job.outcome.copiesRetried != 0) std::printf("  %lld copies were retried!\n", (long long)job.outcome.copiesRetried);
+        if (job.outcome.copiesRetried != 0)
+            std::printf("  %lld copies were retried!\n", (long long)job.outcome.copiesRetried);
     };
     const double sectionStart = Now();
     TimeOnce([&] { treeCopy(0); }, target);  // warm the caches once
@@ -668,7 +669,8 @@ RetryFigures MeasureRetries(const std::wstring& source, const std::wstring& targ
     for (int round = 0; round < settings.rounds; ++round)
         for (int way = 0; way < 2; ++way) {
             const bool retriesFirst = (round + way) % 2 == 0;
-            (retriesFirst ? withRetries : without).push_back(TimeOnce([&] { treeCopy(retriesFirst ? kDefaultRetries : 0); }, target));
+            const int retries = retriesFirst ? kDefaultRetries : 0;
+            (retriesFirst ? withRetries : without).push_back(TimeOnce([&] { treeCopy(retries); }, target));
         }
     RemoveFolderTree(target);
     RetryFigures figures{Median(withRetries), Median(without)};

@@ -244,8 +244,9 @@ void CopiesInFlight::Count(const HandedOut& copy) {
     ++job_.outcome.counters.files;
     job_.outcome.counters.bytes += copy.size;
     if (copy.retries > 0)
-        Note(job_, L"Copied after " + std::to_wstring(copy.retries) + (copy.retries == 1 ? L" retry: " : L" retries: ") +
-                       copy.folder->source + copy.name + L" => " + ShownPath(job_, copy.folder->target) + copy.name);
+        Note(job_, L"Copied after " + std::to_wstring(copy.retries) +
+                       (copy.retries == 1 ? L" retry: " : L" retries: ") + copy.folder->source + copy.name +
+                       L" => " + ShownPath(job_, copy.folder->target) + copy.name);
 }
 
 // Waits up to a screen frame for a copy to end; meanwhile the window

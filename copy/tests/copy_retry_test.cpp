@@ -160,7 +160,8 @@ struct Tries {
 
     static int Count(const std::wstring& name) {
         std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<int>(std::count_if(tries.begin(), tries.end(), [&](const Try& t) { return t.name == name; }));
+        return static_cast<int>(
+            std::count_if(tries.begin(), tries.end(), [&](const Try& t) { return t.name == name; }));
     }
     static std::vector<std::wstring> Names() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -285,8 +286,10 @@ TEST_P(CopyRetries, UnattendedTheFileIsCountedAfterItsLastRetry) {
     EXPECT_EQ(job.outcome.counters.files, 2);
     ASSERT_EQ(NotesStartingWith(L"Not copied: ").size(), 1u);
     // The retries come before the count.
-    EXPECT_LT(std::find_if(notes.begin(), notes.end(), [](const std::wstring& n) { return n.rfind(L"Retrying", 0) == 0; }),
-              std::find_if(notes.begin(), notes.end(), [](const std::wstring& n) { return n.rfind(L"Not copied", 0) == 0; }));
+    auto first = [&](const wchar_t* start) {
+        return std::find_if(notes.begin(), notes.end(), [&](const std::wstring& n) { return n.rfind(start, 0) == 0; });
+    };
+    EXPECT_LT(first(L"Retrying"), first(L"Not copied"));
 }
 
 // /w:0: the first failure is the last, as before retries were there.
