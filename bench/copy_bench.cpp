@@ -9,9 +9,11 @@
 // the platform itself gains from several copies in one process); the goal
 // for copies in flight is measured without --pin, on every CPU. An update
 // run over an up-to-date copy is timed against a bare listing of both trees.
+// The small files are copied with the default retries and with none (/w:0):
+// retries cost nothing while nothing fails (--only retries: that alone).
 // Every way runs in each round, the order rotating; medians and minimums are
 // printed, then each goal's figure.
-// With --verify 1, only the cost of reading every copy back (/v) is
+// With --only verify, only the cost of reading every copy back (/v) is
 // measured: the tree copy with and without it, on small and on large files.
 // With --breakdown, the progress steps one at a time, the window's answers
 // during large copies, the cost of temporary names and of the journal of
@@ -19,10 +21,13 @@
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
-//              [--pin CPU] [--breakdown 1] [--only mirror] [--verify 1]
+//              [--pin CPU] [--breakdown 1] [--only mirror|verify|retries]
 //
 // --only mirror times only the update run (/u) and the mirror run (/m) over
-// the small files against a bare listing of both trees.
+// the small files against a bare listing of both trees; --only verify the
+// tree copy with and without reading every copy back (/v), on the small and
+// the large files; --only retries the small files' copy with the default
+// retries and with none (/w:0) while nothing fails.
 //
 // --pin CPU pins this process (and the busy process) to one CPU; pin the
 // wineserver too, or the figures mix in its scheduling:
@@ -68,9 +73,8 @@ struct Settings {
     int rounds = 5;
     int pin = -1;  // the CPU this process is pinned to; -1: not pinned
     bool breakdown = false;
-    bool verifyOnly = false;  // --verify 1: only the read-back's figures
     std::wstring dir;
-    std::wstring only;  // "mirror": only the mirror run over the small files
+    std::wstring only;  // "mirror", "verify" or "retries": only that measure
 };
 
 double Now() { return static_cast<double>(SteadyMicroseconds()) / 1e6; }
@@ -736,6 +740,50 @@ double MeasureVerify(const char* title, const std::wstring& source, const std::w
     return Median(verify) / Median(plain);
 }
 
+// The default retries against none (/w:0) when nothing fails: the same
+// copy of the small files, alternating, as many copies in flight as chosen.
+struct RetryFigures {
+    double retries = 0, none = 0;
+};
+
+RetryFigures MeasureRetries(const std::wstring& source, const std::wstring& target, const Settings& settings,
+                            StatusWindow& window) {
+    const std::wstring shown = source.substr(4);
+    const std::wstring device = source.substr(0, 6);
+    const int chosen = CopyThreadsFor(target, 0);
+    auto treeCopy = [&](int retries) {
+        TreeCopyJob job;
+        job.options.copyThreads = chosen;
+        job.options.retries = retries;
+        job.devicePath = device;
+        job.collaborators.progress = &window.Status();
+        window.Status().Restart();
+        job.options.ignoreErrors = true;
+        CopyTree(job, shown, target);
+        if (job.outcome.copiesRetried != 0)
+            std::printf("  %lld copies were retried!\n", (long long)job.outcome.copiesRetried);
+    };
+    const double sectionStart = Now();
+    TimeOnce([&] { treeCopy(0); }, target);  // warm the caches once
+    std::vector<double> withRetries, without;
+    for (int round = 0; round < settings.rounds; ++round)
+        for (int way = 0; way < 2; ++way) {
+            const bool retriesFirst = (round + way) % 2 == 0;
+            const int retries = retriesFirst ? kDefaultRetries : 0;
+            (retriesFirst ? withRetries : without).push_back(TimeOnce([&] { treeCopy(retries); }, target));
+        }
+    RemoveFolderTree(target);
+    RetryFigures figures{Median(withRetries), Median(without)};
+    std::printf("retries when nothing fails (%d rounds, alternating, %d copies in flight; %.0f s in all)\n",
+                settings.rounds, chosen, Now() - sectionStart);
+    std::printf("  %-32s %9s %9s\n", "", "median s", "min s");
+    std::printf("  %-32s %9.3f %9.3f\n", "CopyTree, /w:0", figures.none, Minimum(without));
+    std::printf("  %-32s %9.3f %9.3f  %7.3fx\n", ("CopyTree, default /w:" + std::to_string(kDefaultRetries)).c_str(),
+                figures.retries, Minimum(withRetries), figures.retries / figures.none);
+    std::fflush(stdout);
+    return figures;
+}
+
 bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
@@ -752,7 +800,6 @@ bool ReadArguments(int argc, wchar_t** argv, Settings& settings) {
         else if (option == L"--pin") settings.pin = _wtoi(value);
         else if (option == L"--breakdown") settings.breakdown = _wtoi(value) != 0;
         else if (option == L"--only") settings.only = value;
-        else if (option == L"--verify") settings.verifyOnly = _wtoi(value) != 0;
         else return false;
     }
     return argc % 2 == 1;
@@ -771,7 +818,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!ReadArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
-                             "[--breakdown 1] [--only mirror] [--verify 1]\n");
+                             "[--breakdown 1] [--only mirror|verify|retries]\n");
         return 2;
     }
     if (settings.pin >= 0) {
@@ -797,11 +844,11 @@ int wmain(int argc, wchar_t** argv) {
     RemoveFolderTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
 
-    if (settings.verifyOnly) {
-        std::printf("generating %d small files in %d folders, %d large files of %d MB\n", settings.smallFiles,
-                    settings.folders, settings.largeFiles, settings.largeMegabytes);
-        std::fflush(stdout);
-        GenerateSmallTree(root + L"\\small", settings);
+    std::printf("generating %d small files in %d folders, a tree %d folders deep, %d large files of %d MB\n",
+                settings.smallFiles, settings.folders, settings.depth, settings.largeFiles, settings.largeMegabytes);
+    std::fflush(stdout);
+    GenerateSmallTree(root + L"\\small", settings);
+    if (settings.only == L"verify") {
         GenerateLargeTree(root + L"\\large", settings);
         const double small = MeasureVerify("small files", root + L"\\small", root + L"\\target", settings);
         const double large = MeasureVerify("large files", root + L"\\large", root + L"\\target", settings);
@@ -811,10 +858,6 @@ int wmain(int argc, wchar_t** argv) {
         RemoveFolderTree(root);
         return 0;
     }
-    std::printf("generating %d small files in %d folders, a tree %d folders deep, %d large files of %d MB\n",
-                settings.smallFiles, settings.folders, settings.depth, settings.largeFiles, settings.largeMegabytes);
-    std::fflush(stdout);
-    GenerateSmallTree(root + L"\\small", settings);
     if (settings.only == L"mirror") {
         // The update run beside it, measured alike: what the mirror adds to /u.
         StatusWindow window;
@@ -825,15 +868,24 @@ int wmain(int argc, wchar_t** argv) {
         RemoveFolderTree(root);
         return 0;
     }
-    GenerateDeepTree(root + L"\\deep", settings.depth);
-    GenerateLargeTree(root + L"\\large", settings);
+    if (settings.only != L"retries") {
+        GenerateDeepTree(root + L"\\deep", settings.depth);
+        GenerateLargeTree(root + L"\\large", settings);
+    }
 
     StatusWindow window;
     if (settings.breakdown) MeasureSteps(window);
     const std::wstring target = root + L"\\target";
+    if (settings.only == L"retries") {
+        const RetryFigures retries = MeasureRetries(root + L"\\small", target, settings, window);
+        PrintGoal("default retries over /w:0, nothing failing", retries.retries / retries.none, 1.02);
+        RemoveFolderTree(root);
+        return 0;
+    }
     const TreeFigures smallTree = Measure("small files", root + L"\\small", target, settings, window);
     const UpdateFigures update = MeasureUpdate(root + L"\\small", target, settings, window);
     const MirrorFigures mirror = MeasureMirror(root + L"\\small", target, settings, window);
+    const RetryFigures retries = MeasureRetries(root + L"\\small", target, settings, window);
     const TreeFigures deepTree = Measure("deep tree", root + L"\\deep", target, settings, window);
     const TreeFigures largeTree = Measure("large files", root + L"\\large", target, settings, window);
     TreeFigures busyTree;
@@ -881,6 +933,7 @@ int wmain(int argc, wchar_t** argv) {
         PrintGoal((std::to_string(settings.busyFiles) + " files beside a busy process").c_str(),
                   busyTree.full / busyTree.bare, 1.20);
     PrintGoal("large files", largeTree.full / largeTree.bare, 1.02);
+    PrintGoal("default retries over /w:0, nothing failing", retries.retries / retries.none, 1.02);
     std::printf("ahead of xcopy (full progress path over xcopy)\n");
     PrintGoal("small files", smallTree.full / smallTree.xcopy, 1.0);
     if (settings.hugeFiles > 0) PrintGoal("many small files", hugeTree.full / hugeTree.xcopy, 1.0);

@@ -1,6 +1,10 @@
 #include "copy/copies_in_flight.h"
 
+#include <algorithm>
+
+#include "common/path.h"
 #include "common/screen_frame.h"
+#include "common/text.h"
 #include "copy/file_ops.h"
 #include "copy/tree_questions.h"
 
@@ -8,6 +12,14 @@ namespace {
 // Copies handed out and not yet taken back, for each copy thread: enough to
 // keep every thread busy while the walk lists the next folder.
 constexpr size_t kOutPerThread = 4;
+// While a copy waits for its retry, the copies that ended behind it wait to
+// be taken back in their order: this many at most (some MB), then the walk
+// waits as well.
+constexpr size_t kMostEndedBehindARetry = 4096;
+
+uint64_t TargetGoneAfter(const CopyOptions& options) {
+    return static_cast<uint64_t>(kTargetGoneWaits) * static_cast<uint64_t>(std::max(options.retryWaitMilliseconds, 0));
+}
 }  // namespace
 
 bool FolderState::IgnoresErrors() const {
@@ -24,14 +36,30 @@ void HandedOut::RestoreOldAttributes() const {
 CopiesInFlight::CopiesInFlight(TreeCopyJob& job, const std::wstring& targetFolder, const JournalNotes& journalNotes,
                                FailedCopy failed)
     : job_(job), failed_(std::move(failed)), journal_(targetFolder, journalNotes), threads_(job.options.copyThreads),
-      most_(threads_.Count() == 1 ? 1 : kOutPerThread * static_cast<size_t>(threads_.Count())) {}
+      most_(threads_.Count() == 1 ? 1 : kOutPerThread * static_cast<size_t>(threads_.Count())),
+      watch_(TargetGoneAfter(job.options), GetTickCount64()), target_(targetFolder) {}
 
 void CopiesInFlight::MakeRoom() {
     TakeBackEnded();
-    while (out_.size() >= most_) {
+    while (!lost_ && Full()) {
         WaitAFrame();
         TakeBackEnded();
     }
+}
+
+bool CopiesInFlight::Full() const {
+    if (waiting_ == 0) return out_.size() >= most_;
+    if (out_.size() >= most_ + kMostEndedBehindARetry) return true;
+    // A copy that waits for its retry holds its place in the order, not a
+    // copy thread: the files after a held one go on. After a network error
+    // it keeps its room, as the files after it would most likely fail the
+    // same way: a target that is gone is not tried with every file at once.
+    size_t busy = 0;
+    for (const HandedOut& copy : out_) {
+        const bool ended = copy.WaitsForRetry() || copy.copy->ended.load(std::memory_order_acquire);
+        busy += !ended || KindOfCopyFailure(copy.copy->error) == CopyFailureKind::kNetwork;
+    }
+    return busy >= most_;
 }
 
 void CopiesInFlight::Hand(HandedOut copy) {
@@ -44,6 +72,14 @@ void CopiesInFlight::Hand(HandedOut copy) {
         const FileCopyTools tools{copyFile, control, journal, check.get()};
         return replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
     };
+    // The system refuses a rename onto a file held open as it refuses one
+    // without permission: told apart, the held file is tried again.
+    if (copy.replace)
+        copy.copy->work = [work = std::move(copy.copy->work),
+                           target = copy.folder->target + copy.name](CopyControl* control) {
+            return HeldTargetError(target, work(control));
+        };
+    copy.seen = false;
     ++copy.folder->copiesOut;
     out_.push_back(copy);
     // One at a time, a small file is copied right here: handing it to a
@@ -89,9 +125,101 @@ void CopiesInFlight::FolderWalked(const std::shared_ptr<FolderState>& folder) {
     if (folder->copiesOut == 0) ApplyFolderLook(folder->target, folder->look);
 }
 
+// The target watch hears of each end once: a network error is no sign of
+// the target, anything else is.
+void CopiesInFlight::SeeEnd(HandedOut& copy) {
+    if (copy.seen) return;
+    copy.seen = true;
+    if (copy.copy->failure || KindOfCopyFailure(copy.copy->error) != CopyFailureKind::kNetwork)
+        watch_.Reached(GetTickCount64());
+}
+
+// A copy that ended with an error that usually passes, and has retries
+// left, waits for its next try in its place; true when it does.
+bool CopiesInFlight::WaitForRetry(HandedOut& copy) {
+    const DWORD error = copy.copy->error;
+    if (lost_ || copy.copy->failure || error == 0 || !RetriesCopy(error, copy.retries, job_.options.retries))
+        return false;
+    if (++copy.retries == 1) ++job_.outcome.copiesRetried;
+    const int wait = std::max(job_.options.retryWaitMilliseconds, 0);
+    copy.retryAt = std::max<ULONGLONG>(GetTickCount64() + static_cast<ULONGLONG>(wait), 1);
+    nextRetry_ = waiting_ == 0 ? copy.retryAt : std::min(nextRetry_, copy.retryAt);
+    ++waiting_;
+    Note(job_, L"Retrying in " + WaitText(wait) + L": " + copy.folder->source + copy.name + L" => " +
+                   ShownPath(job_, copy.folder->target) + copy.name + L": error code " + ErrorCodeText(error) +
+                   L" (retry " + std::to_wstring(copy.retries) + L" of " + std::to_wstring(job_.options.retries) +
+                   L")");
+    return true;
+}
+
+// Copies that ended behind the oldest one are seen at once: the watch hears
+// of them, and a failed one waits for its retry from now, not from when the
+// copies before it are back.
+void CopiesInFlight::SeeEndsBehind() {
+    for (HandedOut& copy : out_) {
+        if (copy.seen || copy.WaitsForRetry() || !copy.copy->ended.load(std::memory_order_acquire)) continue;
+        SeeEnd(copy);
+        WaitForRetry(copy);
+    }
+}
+
+// Hands out again the copies whose retry is due, always to a thread: a
+// network error may take long to come back.
+void CopiesInFlight::HandDueRetries() {
+    if (waiting_ == 0) return;
+    const ULONGLONG now = GetTickCount64();
+    if (now < nextRetry_) return;
+    nextRetry_ = ~0ULL;
+    for (HandedOut& copy : out_) {
+        if (!copy.WaitsForRetry()) continue;
+        if (copy.retryAt > now) {
+            nextRetry_ = std::min(nextRetry_, copy.retryAt);
+            continue;
+        }
+        copy.retryAt = 0;
+        copy.seen = false;
+        --waiting_;
+        auto again = std::make_shared<CopyThreads::Copy>();
+        again->work = copy.copy->work;
+        copy.copy = std::move(again);
+        threads_.Hand(copy.copy);
+    }
+}
+
+// No copy has reached the target for a while: the run says so and stops
+// handing out. The copies still out are stopped where they can be; what
+// arrives whole is counted, the rest is not copied, without questions.
+void CopiesInFlight::LoseTarget(const HandedOut& copy) {
+    lost_ = true;
+    job_.outcome.targetLost = L"Stopped: the target " + ShownPath(job_, WithTrailingBackslash(target_)) +
+                              L" cannot be reached: no copy got through for " +
+                              std::to_wstring(watch_.SilentFor(GetTickCount64()) / 1000) +
+                              L" s, the last one failed with error code " + ErrorCodeText(copy.copy->error) +
+                              L"; the rest of the tree was not tried.";
+    Note(job_, job_.outcome.targetLost);
+    NotCopied(copy, L"error code " + ErrorCodeText(copy.copy->error));
+    for (HandedOut& other : out_) {
+        other.copy->control.Cancel();
+        other.retryAt = 0;
+    }
+    waiting_ = 0;
+}
+
+void CopiesInFlight::NotCopied(const HandedOut& copy, const std::wstring& why) {
+    copy.RestoreOldAttributes();
+    ++job_.outcome.filesFailed;
+    Note(job_, L"Not copied: " + copy.folder->source + copy.name + L" => " + ShownPath(job_, copy.folder->target) +
+                   copy.name + L": " + why);
+}
+
 void CopiesInFlight::TakeBackEnded() {
-    while (!out_.empty() && out_.front().copy->ended.load(std::memory_order_acquire)) {
-        HandedOut ended = std::move(out_.front());
+    HandDueRetries();
+    while (!out_.empty()) {
+        HandedOut& oldest = out_.front();
+        if (oldest.WaitsForRetry() || !oldest.copy->ended.load(std::memory_order_acquire)) break;
+        SeeEnd(oldest);
+        if (WaitForRetry(oldest)) break;
+        HandedOut ended = std::move(oldest);
         out_.pop_front();
         TakeBack(ended);
     }
@@ -101,9 +229,14 @@ void CopiesInFlight::TakeBack(HandedOut& copy) {
     const std::shared_ptr<FolderState> folder = copy.folder;
     --folder->copiesOut;
     if (copy.copy->failure) std::rethrow_exception(copy.copy->failure);
-    if (copy.copy->error == 0) {
+    const DWORD error = copy.copy->error;
+    if (error == 0) {
         Count(copy);
         NoteCopiedAgain(copy);
+    } else if (lost_) {
+        NotCopied(copy, L"the run stopped, the target cannot be reached");
+    } else if (KindOfCopyFailure(error) == CopyFailureKind::kNetwork && watch_.Lost(GetTickCount64())) {
+        LoseTarget(copy);
     } else {
         failed_(*this, copy);
     }
@@ -123,15 +256,21 @@ void CopiesInFlight::Count(const HandedOut& copy) {
     ++job_.outcome.counters.files;
     job_.outcome.counters.bytes += copy.size;
     if (copy.check && copy.check->verified) ++job_.outcome.filesVerified;
+    if (copy.retries > 0)
+        Note(job_, L"Copied after " + std::to_wstring(copy.retries) +
+                       (copy.retries == 1 ? L" retry: " : L" retries: ") + copy.folder->source + copy.name +
+                       L" => " + ShownPath(job_, copy.folder->target) + copy.name);
 }
 
 // Waits up to a screen frame for a copy to end; meanwhile the window
 // answers, and the oldest copy out shows how far it has come when it is large.
 void CopiesInFlight::WaitAFrame() {
     threads_.WaitForAnEnd(kScreenFrameMilliseconds);
-    if (out_.empty() || out_.front().copy->ended.load(std::memory_order_acquire)) return;
+    if (out_.empty()) return;
     const HandedOut& oldest = out_.front();
-    if (oldest.size >= job_.options.showProgressFromBytes) {
+    if (!oldest.WaitsForRetry() && oldest.copy->ended.load(std::memory_order_acquire)) return;
+    SeeEndsBehind();
+    if (!oldest.WaitsForRetry() && oldest.size >= job_.options.showProgressFromBytes) {
         CopyCounters sofar = job_.outcome.counters;
         sofar.bytes += oldest.copy->control.Transferred();
         Tell(job_, [&](CopyProgress& progress) { progress.FileCopying(sofar, oldest.folder->source, oldest.name); });

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "copy/copy_retry.h"
 #include "copy/copy_threads.h"
 #include "copy/file_ops.h"
 #include "copy/folder_look.h"
@@ -39,7 +40,11 @@ struct HandedOut {
     std::shared_ptr<CopyThreads::Copy> copy;
     // When copies are read back: how the last attempt compared.
     std::shared_ptr<CopyCheck> check;
+    int retries = 0;         // made so far
+    ULONGLONG retryAt = 0;   // while it waits for a retry: when that is due (GetTickCount64); else 0
+    bool seen = false;       // its end (of this try) is known to the target watch
 
+    bool WaitsForRetry() const { return retryAt != 0; }
     // A replacement that did not end whole leaves the target as it was,
     // read-only bit included.
     void RestoreOldAttributes() const;
@@ -50,6 +55,12 @@ struct HandedOut {
 // for the next run should this one be killed. Everything here runs on the
 // walking thread; each copy's end is taken back in hand-out order, so the
 // question after a failed copy comes in the order of the walk.
+// A copy that failed with an error that usually passes keeps its place in
+// that order while it waits for its retry, and is handed out again when it
+// is due; the copies behind it go on meanwhile, and its question, if it
+// still fails, comes after its last retry. When no copy has reached the
+// target for a while, only network errors coming back, the target counts
+// as lost: nothing more is handed out, and the walk ends (TargetLost).
 class CopiesInFlight {
 public:
     // What the walk decides about a copy that ended with an error, in
@@ -75,8 +86,18 @@ public:
     void Stop() noexcept;
     // A folder's listing is done: it takes its look once its copies are back.
     void FolderWalked(const std::shared_ptr<FolderState>& folder);
+    // The target is gone (outcome.targetLost says why): the walk hands out
+    // nothing more.
+    bool TargetLost() const { return lost_; }
 
 private:
+    bool Full() const;
+    void SeeEnd(HandedOut& copy);
+    bool WaitForRetry(HandedOut& copy);
+    void SeeEndsBehind();
+    void HandDueRetries();
+    void LoseTarget(const HandedOut& copy);
+    void NotCopied(const HandedOut& copy, const std::wstring& why);
     void TakeBackEnded();
     void TakeBack(HandedOut& copy);
     void Count(const HandedOut& copy);
@@ -91,4 +112,9 @@ private:
     CopyThreads threads_;
     const size_t most_;
     std::deque<HandedOut> out_;
+    size_t waiting_ = 0;     // copies out that wait for a retry
+    ULONGLONG nextRetry_ = 0;  // when the first of them is due
+    TargetWatch watch_;
+    const std::wstring target_;  // the top target folder
+    bool lost_ = false;
 };

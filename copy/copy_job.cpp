@@ -213,6 +213,9 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     if (end.cancelled) return JobExit::kCancelled;
     if (!end.copied) return JobExit::kNothingCopied;
     if (end.failure) return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
+    // A target lost on the way is one that could not be used, unless files got there before.
+    if (!outcome.targetLost.empty())
+        return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
     if (outcome.filesFailed > 0 || outcome.nameClashes > 0) return JobExit::kSomeNotCopied;
     // A mirror run held back by its guard did not do what it was asked.
     if (outcome.removalHeld) return JobExit::kSomeNotCopied;
@@ -238,6 +241,7 @@ void Report(JobRun& run, bool released) {
     }
     if (run.job.options.verify) beside.push_back(L"Verified: " + std::to_wstring(outcome.filesVerified) + L" files.");
     if (!notCopied.empty()) beside.push_back(notCopied);
+    if (!outcome.targetLost.empty()) beside.push_back(outcome.targetLost);
     std::wstring boxText = report, logText = report;
     for (const std::wstring& line : beside) {
         boxText += L"\r" + line;
@@ -256,7 +260,7 @@ void Report(JobRun& run, bool released) {
         boxText += L"\r\r" + problem;
     }
     Log(run.inputs, logText);
-    run.host.ShowReport(boxText, !released || !notCopied.empty() || outcome.removalHeld);
+    run.host.ShowReport(boxText, !released || !notCopied.empty() || outcome.removalHeld || !outcome.targetLost.empty());
     run.progress.ClosingStep(report);
 }
 

@@ -16,6 +16,16 @@ constexpr int64_t kTemporaryFromBytes = 256 * 1024;
 // even on a slow disk.
 constexpr int64_t kShowProgressFromBytes = 1024 * 1024;
 
+// A copy that fails with an error that usually passes (a target file held
+// open for a moment, a network target that drops for some seconds; see
+// copy/copy_retry.h) is tried again this many times, this far apart: 15 s
+// in all by default, which rides out a short hold or a blip of the network.
+// /w:N sets the number, at most kMostRetries: never more than a minute for
+// one file, so that a night's run stays bounded.
+constexpr int kDefaultRetries = 3;
+constexpr int kMostRetries = 12;
+constexpr int kRetryWaitMilliseconds = 5000;
+
 // What one copy job copies and how, as the user chose it for the whole job.
 struct CopyOptions {
     std::wstring mask = L"*.*";     // which files to copy; folders are entered whatever their names
@@ -50,4 +60,8 @@ struct CopyOptions {
     bool mirror = false;
     int mirrorKeepDays = 30;
     bool mirrorConfirmed = false;
+    // Retries of a copy that failed with an error that usually passes (0:
+    // none), and the wait before each (tests shorten it).
+    int retries = kDefaultRetries;
+    int retryWaitMilliseconds = kRetryWaitMilliseconds;
 };

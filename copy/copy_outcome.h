@@ -47,4 +47,10 @@ struct CopyOutcome {
     std::wstring removalHeldText;
     // Files copied and found whole when read back (verify).
     int64_t filesVerified = 0;
+    // Files whose copy was tried again after an error that usually passes
+    // (copied in the end or not).
+    int64_t copiesRetried = 0;
+    // Why the run stopped early, naming the target, when no copy reached it
+    // for a while (a network target gone); empty otherwise.
+    std::wstring targetLost;
 };

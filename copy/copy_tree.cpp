@@ -100,7 +100,8 @@ public:
         auto listing = job_.collaborators.source->List(snapshot_ + (filesByName ? L"*" : job_.options.mask));
         if (listing) {
             ListingEntry entry;
-            while (listing->Next(entry)) {
+            // A target that is gone ends the walk: nothing more is handed out.
+            while (!copies_.TargetLost() && listing->Next(entry)) {
                 // Whatever the source has here, copied or not, stays in the target.
                 std::wstring folded;
                 if (mirroring_) {
@@ -170,9 +171,10 @@ private:
         }
         if (exists) {
             copies_.MakeRoom();  // the questions of copies that ended come first
-            if (!MayReplace(job_, target_, entry.name, attributes)) return;
+            if (copies_.TargetLost() || !MayReplace(job_, target_, entry.name, attributes)) return;
         }
         copies_.MakeRoom();
+        if (copies_.TargetLost()) return;
         ownNames_.insert(folded);
         Tell(job_, [&](CopyProgress& progress) {
             progress.FileStarting(job_.outcome.counters, source_, entry.name, entry.size);
@@ -303,8 +305,9 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
             throw;
         }
     }
-    // Only a walk that ended whole tells what the source no longer has.
-    if (job.options.mirror) RemoveWhatTheSourceLacks(job);
+    // Only a walk that ended whole tells what the source no longer has: one
+    // that stopped at a lost target left folders unlisted.
+    if (job.options.mirror && job.outcome.targetLost.empty()) RemoveWhatTheSourceLacks(job);
     // A drive's root folder is hidden and a system folder: the folder that
     // receives its copy stays as it is.
     if (!IsDriveRoot(top.belowRoot)) ApplyFolderLook(targetFolder, LookOfFolder(top.folder));

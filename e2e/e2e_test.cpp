@@ -12,6 +12,7 @@
 #include <cstring>
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1124,6 +1125,66 @@ TEST_F(EndToEndTest, VerifiedCopiesAreCountedOnTheirOwnReportLine) {
                      line.compare(line.size() - strlen(ending), strlen(ending), ending) == 0;
         EXPECT_TRUE(found) << "no report line ending in" << ending << "\n" << text;
     }
+// A file in the target that another program holds open without sharing:
+// /y replaces it once the holder lets go between the retries; held for
+// longer it fails after them, exit code 1, in bounded time.
+class HeldTargetFileTest : public EndToEndTest {
+protected:
+    // Starts a quiet /y run with a log while readme.txt of the old target is held open.
+    void StartHeld(const std::wstring& retrySwitch) {
+        PrepareOldTarget(false);
+        held_.Reset(CreateFileW((target_ + L"\\readme.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held_);
+        jobLog_ = FreshTempFolder(L"e2e-retry-log") + L"job.log";
+        started_ = GetTickCount64();
+        program_ = std::make_unique<RunningProgram>(
+            ProgramPath(), Arguments(data_ + L"*.*", L"/s /y " + retrySwitch + L" /q \"/l " + jobLog_ + L"\""));
+        ASSERT_TRUE(program_->Started());
+    }
+    std::string JobLogText() const {
+        std::string text;
+        ReadWholeFile(jobLog_, &text);
+        return text;
+    }
+    int LinesStartingWith(const std::string& start) const {
+        int count = 0;
+        for (const std::string& line : SplitLines(JobLogText()))
+            count += line.size() > 20 && line.compare(20, start.size(), start) == 0;
+        return count;
+    }
+
+    UniqueFileHandle held_;
+    std::wstring jobLog_;
+    ULONGLONG started_ = 0;
+    std::unique_ptr<RunningProgram> program_;
+};
+
+TEST_F(HeldTargetFileTest, ReplacedAfterARetryOnceTheHolderLetsGo) {
+    ASSERT_NO_FATAL_FAILURE(StartHeld(L"/w:2"));
+    ASSERT_TRUE(WaitUntil([&] { return LinesStartingWith("Retrying in 5 s: ") > 0; }, 60000)) << JobLogText();
+    held_.Reset();
+    ASSERT_TRUE(EndsWithoutABox(*program_, 60000)) << "the run did not end by itself";
+    EXPECT_EQ(program_->ExitCode(), 0u) << JobLogText();
+    EXPECT_EQ(TreeOf(target_ + L"\\"), ExpectedTree(false));
+    EXPECT_EQ(LinesStartingWith("Retrying in 5 s: " + WideToUtf8(data_) + "readme.txt => "), 1) << JobLogText();
+    EXPECT_EQ(LinesStartingWith("Copied after 1 retry: " + WideToUtf8(data_) + "readme.txt => "), 1) << JobLogText();
+    EXPECT_EQ(LinesStartingWith("Not copied: "), 0) << JobLogText();
+}
+
+TEST_F(HeldTargetFileTest, HeldLongerItFailsAfterItsRetriesInBoundedTime) {
+    ASSERT_NO_FATAL_FAILURE(StartHeld(L"/w:1"));
+    ASSERT_TRUE(EndsWithoutABox(*program_, 60000)) << "the run did not end by itself";
+    const ULONGLONG took = GetTickCount64() - started_;
+    held_.Reset();
+    EXPECT_EQ(program_->ExitCode(), 1u) << JobLogText();
+    EXPECT_GE(took, 5000u) << "no wait before the retry";
+    EXPECT_LT(took, 40000u);
+    EXPECT_EQ(LinesStartingWith("Retrying in 5 s: " + WideToUtf8(data_) + "readme.txt => "), 1) << JobLogText();
+    EXPECT_EQ(LinesStartingWith("Not copied: " + WideToUtf8(data_) + "readme.txt => "), 1) << JobLogText();
+    std::string old;
+    ASSERT_TRUE(ReadWholeFile(target_ + L"\\readme.txt", &old));
+    EXPECT_EQ(old, "old content");
 }
 
 TEST_F(EndToEndTest, QuietRunCancelledByClosingTheWindowEndsWithTheCancelCode) {

@@ -18,6 +18,7 @@ CopyJobInputs BatchJobInputs(const BatchRequest& request, JobLog* log) {
     inputs.options.mirror = request.mirror;
     inputs.options.mirrorKeepDays = request.mirrorKeepDays;
     inputs.options.mirrorConfirmed = request.mirrorConfirmed;
+    inputs.options.retries = request.retries;
     inputs.log = log;
     return inputs;
 }

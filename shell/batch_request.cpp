@@ -8,6 +8,13 @@
 #include "shell/run_parameter.h"
 
 namespace {
+// A switch's value as the user wrote it, less a ":" or "=" and blanks around.
+std::wstring SwitchValueText(const TRunParameter& switches, wchar_t letter) {
+    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(letter));
+    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
+    return TrimTrailingBlanks(value);
+}
+
 // Names to leave out that cannot be used would copy what the user meant to
 // leave out. None when /x is absent or usable (its names in *names).
 std::optional<std::wstring> LeaveOutNamesRefusal(const std::vector<std::wstring>& parameters,
@@ -57,6 +64,8 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
         request.mirrorKeepDays = mirrorKeepDays.value_or(0);
     }
     request.mirrorConfirmed = switches.SwitchFlag(L'f', false);
+    const std::optional<int> retries = RetriesSwitch(switches);
+    request.retries = retries.value_or(kDefaultRetries);
     request.logPath = LogSwitchPath(parameters);
     request.quiet = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
 
@@ -68,6 +77,10 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
     if (!request.refusal && !mirrorKeepDays)
         request.refusal = L"Cannot use /m \"" + MirrorText(switches) + L"\": it is not a number of days from 0 to 3650." +
                           L"\rGive the days removed files are kept: /m:30 (/m:0 deletes them at once)";
+    if (!request.refusal && !retries)
+        request.refusal = L"Cannot use /w \"" + RetriesText(switches) + L"\": it is not a number from 0 to " +
+                          std::to_wstring(kMostRetries) + L"." +
+                          L"\rGive how often a file that fails for a moment is tried again: /w:3 (/w:0 never)";
     return request;
 }
 
@@ -79,11 +92,7 @@ bool QuietRequested(const std::vector<std::wstring>& parameters) {
     return false;
 }
 
-std::wstring CopyThreadsText(const TRunParameter& switches) {
-    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L't'));
-    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
-    return TrimTrailingBlanks(value);
-}
+std::wstring CopyThreadsText(const TRunParameter& switches) { return SwitchValueText(switches, L't'); }
 
 std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
     if (!switches.HasSwitch(L't')) return 0;
@@ -95,11 +104,9 @@ std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
     return count;
 }
 
-std::wstring MirrorText(const TRunParameter& switches) {
-    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(L'm'));
-    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
-    return TrimTrailingBlanks(value);
-}
+std::wstring MirrorText(const TRunParameter& switches) { return SwitchValueText(switches, L'm'); }
+
+std::wstring RetriesText(const TRunParameter& switches) { return SwitchValueText(switches, L'w'); }
 
 std::optional<int> MirrorKeepDaysSwitch(const TRunParameter& switches) {
     if (!switches.HasSwitch(L'm')) return 0;
@@ -110,4 +117,14 @@ std::optional<int> MirrorKeepDaysSwitch(const TRunParameter& switches) {
     const int days = std::stoi(value);
     if (days > 3650) return std::nullopt;
     return days;
+}
+
+std::optional<int> RetriesSwitch(const TRunParameter& switches) {
+    if (!switches.HasSwitch(L'w')) return kDefaultRetries;
+    const std::wstring value = RetriesText(switches);
+    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return std::nullopt;
+    const int retries = std::stoi(value);
+    if (retries > kMostRetries) return std::nullopt;
+    return retries;
 }

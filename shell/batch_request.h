@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "copy/copy_options.h"
+
 class TRunParameter;
 
 // One batch run as its command line asks for it, read once: what the window
@@ -24,6 +26,7 @@ struct BatchRequest {
     bool mirror = false;                      // /m, which implies /u
     int mirrorKeepDays = 30;                  // /m:N
     bool mirrorConfirmed = false;             // /f: past the mirror's removal guard
+    int retries = kDefaultRetries;            // /w: of a copy that fails for a moment; 0: none
     std::optional<std::wstring> logPath;      // /l, taken whole; empty when it names no file
     bool quiet = false;                       // /q, wherever it stands: no box waits for a person
     // Why nothing may run: the message that names what is wrong.
@@ -54,3 +57,10 @@ std::wstring MirrorText(const TRunParameter& switches);
 
 // The value of /t as the user wrote it, less a ":" or "=" and blanks around.
 std::wstring CopyThreadsText(const TRunParameter& switches);
+
+// The retries that /w asks for ("/w:2", "/w2", "/w=0", "/w 2"; 0: none);
+// the default when the switch is absent. None when its value is not a
+// number from 0 to kMostRetries.
+std::optional<int> RetriesSwitch(const TRunParameter& switches);
+// The value of /w as the user wrote it, less a ":" or "=" and blanks around.
+std::wstring RetriesText(const TRunParameter& switches);

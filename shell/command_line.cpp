@@ -79,12 +79,12 @@ std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>&
 }
 
 namespace {
-// "/t" and "/m" with nothing after them take the next parameter as their number ("/t 4", "/m 7").
+// "/t", "/m" and "/w" with nothing after them take the next parameter as their number ("/t 4", "/m 7").
 bool TakesNumberNext(const std::wstring& parameter) {
     const size_t n = parameter.size();
     if (n < 2 || parameter[n - 2] != L'/') return false;
     const wchar_t letter = AsciiUpper(parameter[n - 1]);
-    return letter == L'T' || letter == L'M';
+    return letter == L'T' || letter == L'M' || letter == L'W';
 }
 }  // namespace
 

@@ -39,7 +39,7 @@ std::vector<std::wstring> BatchSwitchParameters(const std::vector<std::wstring>&
 
 // The first parameter after the source and the target that is neither a
 // switch nor a switch's value (the words of /l and /x, the number after a
-// bare /t): the second half of a path with blanks that was not quoted, most
+// bare /t or /w): the second half of a path with blanks that was not quoted, most
 // likely. None when every parameter there has its place.
 std::optional<std::wstring> StrayWord(const std::vector<std::wstring>& parameters);
 

@@ -114,6 +114,8 @@ protected:
         job.devicePath = fx.DevicePath();
         job.collaborators.questions = &noQuestions;
         job.collaborators.copyFile = Copies::Copy;
+        // A file held open is tried again as usual, without the usual wait.
+        job.options.retryWaitMilliseconds = 10;
     }
     void Put(const std::wstring& name, const std::string& content) { WriteFileText(fx.Source(name), content); }
     void Copy(bool ignoreErrors = false) {

@@ -521,6 +521,10 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
     const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
     inputs.options.overwrite = true;  // a.txt is to be replaced, b.txt (read-only) is not
+    // The file held open is tried again once, after the walk has gone on
+    // past it: its question comes after the one about b.txt.
+    inputs.options.retries = 1;
+    inputs.options.retryWaitMilliseconds = 1000;
     inputs.log = log.get();
     UnattendedHost nobody(host, log.get());
     RunCopyJob(inputs, nobody, &result);
@@ -541,13 +545,15 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
     const std::vector<std::string> expected = {
         "Shadow copy made: \\\\?\\GLOBALROOT\\Device\\",
         "Copies at a time: 1",
+        // the file held open is tried again, as its holder may let go
+        "Retrying in 1 s: T:\\data\\a.txt => " + WideToUtf8(target) + "out\\a.txt: error code 32 (",
+        "Nobody to ask, answered No to All: Do you want to overwrite READ-ONLY file: |    " + WideToUtf8(target) +
+            "out\\sub\\b.txt",
+        "Kept: " + WideToUtf8(target) + "out\\sub\\b.txt (it is read-only)",
         // replacing a file held open fails at the copy or at the rename
         "Nobody to ask, answered All: Could not copy | T:\\data\\a.txt |    => | " + WideToUtf8(target) +
             "out\\a.txt | Error code: ",
         "Not copied: T:\\data\\a.txt => " + WideToUtf8(target) + "out\\a.txt: error code ",
-        "Nobody to ask, answered No to All: Do you want to overwrite READ-ONLY file: |    " + WideToUtf8(target) +
-            "out\\sub\\b.txt",
-        "Kept: " + WideToUtf8(target) + "out\\sub\\b.txt (it is read-only)",
         "Shadow copy released.",
         "Copied 0 files, 1 dirs, 0.000 B. Not copied: 1 file could not be copied, 1 existing file kept.",
     };

@@ -26,6 +26,8 @@ protected:
         source.topFolder = fx.Source() + L"\\";
         job.collaborators.source = &source;
         job.collaborators.questions = &noQuestions;
+        // A file held open is tried again as usual, without the usual wait.
+        job.options.retryWaitMilliseconds = 10;
     }
 
     void Copy(bool ignoreErrors = false) {
@@ -522,6 +524,9 @@ TEST_F(CopyTreeTest, CancelAtCopyErrorAborts) {
     UniqueFileHandle lock = Lock(fx.Source(L"a.txt"));
     ScriptedPrompts prompts({Answer::Cancel});
     job.collaborators.questions = &prompts;
+    // Without retries the question comes before the next file is copied
+    // (with them the files after a held one go on while it waits).
+    job.options.retries = 0;
 
     EXPECT_THROW(Copy(), EAbort);
     EXPECT_EQ(source.openListings, 0);
@@ -1089,7 +1094,9 @@ TEST_P(DeniedSourceFailureTable, LeavesNothingAndReportsTheError) {
         const bool readOnly = GetFileAttributesW(fx.Target(L"denied.bin").c_str()) & FILE_ATTRIBUTE_READONLY;
         EXPECT_EQ(readOnly, c.old == OldTarget::ReadOnly);
     }
-    EXPECT_EQ(CopySeam::refused.size(), 1u);
+    // A source held open may be let go: it is tried again; a refusal by the target is not.
+    const size_t tries = c.error == ERROR_SHARING_VIOLATION ? 1 + static_cast<size_t>(job.options.retries) : 1;
+    EXPECT_EQ(CopySeam::refused.size(), tries);
     EXPECT_EQ(job.outcome.counters.files, 0);
     EXPECT_EQ(job.outcome.filesFailed, 1);
     ASSERT_EQ(prompts.shown.size(), 1u);

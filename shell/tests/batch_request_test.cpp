@@ -171,4 +171,53 @@ TEST(BatchRequest, VerifySwitchReachesTheJob) {
     }
 }
 
+// /w sets how often a copy that fails for a moment is tried again; without
+// it the default; 0 turns it off; any other value is refused (none).
+TEST(RetriesSwitch, NumbersFromZeroToTheMost) {
+    struct Case {
+        const wchar_t* switches;
+        std::optional<int> retries;
+        const wchar_t* text;  // as the refusal names it
+    } const cases[] = {
+        {L"/s", kDefaultRetries, L""}, {L"/w:2", 2, L"2"},          {L"/W0 /s", 0, L"0"},
+        {L"/w=12", 12, L"12"},         {L"/w 5", 5, L"5"},          {L"/w: 1 ", 1, L"1"},
+        {L"/t 4 /w 1", 1, L"1"},       {L"/w:13", std::nullopt, L"13"}, {L"/w:100", std::nullopt, L"100"},
+        {L"/w:-1", std::nullopt, L"-1"}, {L"/w:three", std::nullopt, L"three"}, {L"/w:", std::nullopt, L""},
+        {L"/w", std::nullopt, L""},    {L"/w-", std::nullopt, L"-"}, {L"/w:2x", std::nullopt, L"2x"},
+    };
+    for (const Case& c : cases) {
+        const TRunParameter switches = ParseCommandLine(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
+        EXPECT_EQ(RetriesSwitch(switches), c.retries) << WideToUtf8(c.switches);
+        EXPECT_EQ(RetriesText(switches), c.text) << WideToUtf8(c.switches);
+    }
+}
+
+// The request carries /w to the job; a bad value is refused by name, after
+// the faults named before it (/x, the paths, a stray word, /t).
+TEST(RetriesSwitch, ReachesTheJobOrIsRefusedByName) {
+    EXPECT_EQ(Read(L"vantorel s:\\data\\*.* t:\\out /s").retries, kDefaultRetries);
+    EXPECT_EQ(Read(L"vantorel s:\\data\\*.* t:\\out /s /w 0").retries, 0);
+    const BatchRequest two = Read(L"vantorel s:\\data\\*.* t:\\out /w:2 /s");
+    EXPECT_EQ(two.retries, 2);
+    EXPECT_EQ(two.refusal, std::nullopt);
+    struct Case {
+        const wchar_t* commandLine;
+        const wchar_t* refusal;  // how the message starts
+    } const cases[] = {
+        {L"vantorel s:\\data\\*.* t:\\out /w:13",
+         L"Cannot use /w \"13\": it is not a number from 0 to 12.\rGive how often a file that fails for a moment is "
+         L"tried again: /w:3 (/w:0 never)"},
+        {L"vantorel s:\\data\\*.* t:\\out /w", L"Cannot use /w \"\""},
+        {L"vantorel s:\\data\\*.* t:\\out /t:0 /w:99", L"Cannot use /t \"0\""},
+        {L"vantorel s:\\data\\*.* t:\\back up /w:99", L"Cannot use \"up\""},
+        {L"vantorel s:\\data\\*.* t:\\out /w 2 3", L"Cannot use \"3\""},
+    };
+    for (const Case& c : cases) {
+        const BatchRequest request = Read(c.commandLine);
+        ASSERT_TRUE(request.refusal) << WideToUtf8(c.commandLine);
+        EXPECT_EQ(request.refusal->rfind(c.refusal, 0), 0u)
+            << WideToUtf8(c.commandLine) << "\n" << WideToUtf8(*request.refusal);
+    }
+}
+
 }  // namespace
