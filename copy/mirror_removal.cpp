@@ -238,13 +238,20 @@ std::wstring RemovalRunName(const SYSTEMTIME& time) {
 }
 
 bool ReadRemovalRunName(const std::wstring& name, SYSTEMTIME* time) {
-    unsigned year, month, day, hour, minute, second;
-    wchar_t rest = 0;
-    const int read = swscanf(name.c_str(), L"%4u-%2u-%2u %2u-%2u-%2u%lc", &year, &month, &day, &hour, &minute,
-                             &second, &rest);
-    if (read < 6 || (read == 7 && rest != L' ') || name.size() < 19) return false;
-    *time = SYSTEMTIME{static_cast<WORD>(year), static_cast<WORD>(month), 0, static_cast<WORD>(day),
-                       static_cast<WORD>(hour), static_cast<WORD>(minute), static_cast<WORD>(second), 0};
+    // "YYYY-MM-DD HH-MM-SS", maybe followed by " (2)" and the like.
+    static const wchar_t kShape[] = L"0000-00-00 00-00-00";
+    constexpr size_t kLength = sizeof kShape / sizeof kShape[0] - 1;
+    if (name.size() < kLength || (name.size() > kLength && name.compare(kLength, 2, L" (") != 0)) return false;
+    for (size_t i = 0; i < kLength; ++i) {
+        const bool digit = name[i] >= L'0' && name[i] <= L'9';
+        if (kShape[i] == L'0' ? !digit : name[i] != kShape[i]) return false;
+    }
+    auto number = [&name](size_t at, size_t digits) {
+        WORD value = 0;
+        for (size_t i = at; i < at + digits; ++i) value = static_cast<WORD>(value * 10 + (name[i] - L'0'));
+        return value;
+    };
+    *time = SYSTEMTIME{number(0, 4), number(5, 2), 0, number(8, 2), number(11, 2), number(14, 2), number(17, 2), 0};
     FILETIME check;
     return SystemTimeToFileTime(time, &check) != FALSE;
 }
