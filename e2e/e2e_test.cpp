@@ -1125,6 +1125,8 @@ TEST_F(EndToEndTest, VerifiedCopiesAreCountedOnTheirOwnReportLine) {
                      line.compare(line.size() - strlen(ending), strlen(ending), ending) == 0;
         EXPECT_TRUE(found) << "no report line ending in" << ending << "\n" << text;
     }
+}
+
 // A file in the target that another program holds open without sharing:
 // /y replaces it once the holder lets go between the retries; held for
 // longer it fails after them, exit code 1, in bounded time.
