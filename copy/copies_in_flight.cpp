@@ -6,6 +6,8 @@
 #include "common/screen_frame.h"
 #include "common/text.h"
 #include "copy/file_ops.h"
+#include "copy/keep_security.h"
+#include "copy/tree_security.h"
 #include "copy/tree_questions.h"
 
 namespace {
@@ -65,12 +67,19 @@ bool CopiesInFlight::Full() const {
 void CopiesInFlight::Hand(HandedOut copy) {
     copy.copy = std::make_shared<CopyThreads::Copy>();
     copy.check = job_.options.verify ? std::make_shared<CopyCheck>() : nullptr;
+    copy.securityError = job_.security.On() ? std::make_shared<DWORD>(0) : nullptr;
     const bool viaTemporary = copy.size >= job_.options.temporaryFromBytes;
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
                        viaTemporary, copyFile = job_.collaborators.copyFile, journal = &journal_,
-                       check = copy.check](CopyControl* control) {
+                       check = copy.check, security = job_.security,
+                       securityError = copy.securityError](CopyControl* control) {
         const FileCopyTools tools{copyFile, control, journal, check.get()};
-        return replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
+        const DWORD error =
+            replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
+        // Once the copy is whole under its name: the copy is made and read
+        // back (/v) with the rights the target folder gives.
+        if (error == 0 && securityError) *securityError = GiveSecurity(security, source, target);
+        return error;
     };
     // The system refuses a rename onto a file held open as it refuses one
     // without permission: told apart, the held file is tried again.
@@ -120,9 +129,25 @@ void CopiesInFlight::Stop() noexcept {
     }
 }
 
+void CopiesInFlight::FolderEntered(const std::shared_ptr<FolderState>& folder) {
+    if (folder->parent) ++folder->parent->foldersOut;
+}
+
 void CopiesInFlight::FolderWalked(const std::shared_ptr<FolderState>& folder) {
     folder->walked = true;
-    if (folder->copiesOut == 0) ApplyFolderLook(folder->target, folder->look);
+    if (folder->ContentWritten()) FinishFolder(*folder);
+}
+
+// Its content is written: the folder takes its look, and then its security,
+// which may deny this program what the look needs. Its parent may be
+// finished with it.
+void CopiesInFlight::FinishFolder(FolderState& folder) {
+    folder.finished = true;
+    ApplyFolderLook(folder.target, folder.look);
+    if (job_.security.On() && !folder.securitySource.empty())
+        KeepFolderSecurity(job_, folder.securitySource, folder.source, folder.target, folder.madeByCopy);
+    FolderState* parent = folder.parent.get();
+    if (parent && --parent->foldersOut == 0 && parent->ContentWritten()) FinishFolder(*parent);
 }
 
 // The target watch hears of each end once: a network error is no sign of
@@ -240,7 +265,7 @@ void CopiesInFlight::TakeBack(HandedOut& copy) {
     } else {
         failed_(*this, copy);
     }
-    if (folder->walked && folder->copiesOut == 0) ApplyFolderLook(folder->target, folder->look);
+    if (folder->ContentWritten()) FinishFolder(*folder);
 }
 
 // A copy that read back wrong once and whole the second time: the file is
@@ -256,6 +281,8 @@ void CopiesInFlight::Count(const HandedOut& copy) {
     ++job_.outcome.counters.files;
     job_.outcome.counters.bytes += copy.size;
     if (copy.check && copy.check->verified) ++job_.outcome.filesVerified;
+    if (copy.securityError)
+        CountFileSecurity(job_, copy.folder->source + copy.name, copy.folder->target + copy.name, *copy.securityError);
     if (copy.retries > 0)
         Note(job_, L"Copied after " + std::to_wstring(copy.retries) +
                        (copy.retries == 1 ? L" retry: " : L" retries: ") + copy.folder->source + copy.name +

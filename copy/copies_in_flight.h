@@ -22,8 +22,18 @@ struct FolderState {
     std::wstring target;  // with a trailing backslash
     bool ignoreErrors = false;  // All at the question after a failed copy here (or /i at the top)
     FolderLook look;            // what it takes over once walked and its copies are back
+    // With permissions kept: where its source's security is read (through
+    // the snapshot; empty for the top folder, settled after the tree), and
+    // whether the copy made it.
+    std::wstring securitySource;
+    bool madeByCopy = false;
     bool walked = false;
     int copiesOut = 0;
+    int foldersOut = 0;     // subfolders entered and not yet finished
+    bool finished = false;  // has taken its look (and security)
+
+    // Walked, its copies back and its subfolders finished: its content is written.
+    bool ContentWritten() const { return walked && copiesOut == 0 && foldersOut == 0 && !finished; }
 
     // All lasts for this folder and every folder below it.
     bool IgnoresErrors() const;
@@ -40,6 +50,8 @@ struct HandedOut {
     std::shared_ptr<CopyThreads::Copy> copy;
     // When copies are read back: how the last attempt compared.
     std::shared_ptr<CopyCheck> check;
+    // With permissions kept: how setting the copy's security ended (0: set).
+    std::shared_ptr<DWORD> securityError;
     int retries = 0;         // made so far
     ULONGLONG retryAt = 0;   // while it waits for a retry: when that is due (GetTickCount64); else 0
     bool seen = false;       // its end (of this try) is known to the target watch
@@ -84,7 +96,10 @@ public:
     // told to stop where they can (those that cannot, end whole), and the
     // files that arrived whole are counted.
     void Stop() noexcept;
-    // A folder's listing is done: it takes its look once its copies are back.
+    // A folder is entered: its parent waits for it to be finished.
+    void FolderEntered(const std::shared_ptr<FolderState>& folder);
+    // A folder's listing is done: it takes its look (and its security) once
+    // its copies are back and its subfolders have theirs.
     void FolderWalked(const std::shared_ptr<FolderState>& folder);
     // The target is gone (outcome.targetLost says why): the walk hands out
     // nothing more.
@@ -103,6 +118,7 @@ private:
     void Count(const HandedOut& copy);
     void NoteCopiedAgain(const HandedOut& copy);
     void WaitAFrame();
+    void FinishFolder(FolderState& folder);
 
     TreeCopyJob& job_;
     const FailedCopy failed_;

@@ -5,6 +5,7 @@
 #include "copy/copy_host.h"
 #include "copy/copy_progress.h"
 #include "copy/file_ops.h"
+#include "copy/file_security.h"
 #include "copy/source_folders.h"
 #include "copy/target_entries.h"
 #include "copy/target_folders.h"
@@ -23,6 +24,8 @@ struct CopyCollaborators {
     const TargetFolders* target = &FileSystemTargetFolders();
     // Lists the target's folders, and in mirror mode moves and deletes its entries.
     const TargetEntries* targetEntries = &FileSystemTargetEntries();
+    // Reads and writes security (/p), and turns on the privileges for it.
+    const FileSecurity* security = &FileSystemSecurity();
     // What every file copy goes through, on the copy threads too.
     CopyFileFunction copyFile = CopyFileExW;
     // Receives one line for each file not copied, for the job's log; may be empty.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "common/abort.h"
@@ -80,6 +81,36 @@ void KeepOutOfTarget(TreeCopyJob& job, const std::wstring& source, const std::ws
     job.targetBelowRoot = to->belowRoot;
 }
 
+// With /p: the restore privilege, which lets the copy set any owner and
+// write past the target's permissions, and the security privilege, without
+// which audit lists can be neither read nor written. Each is logged when it
+// cannot be turned on; the copy goes on without.
+struct SecurityRights {
+    std::shared_ptr<void> restore;
+    std::shared_ptr<void> audit;
+    bool auditOn = false;
+};
+
+SecurityRights TurnOnSecurityRights(const CopyJobInputs& inputs, const FileSecurity& security) {
+    SecurityRights rights;
+    if (!inputs.options.permissions) return rights;
+    DWORD error = 0;
+    rights.restore = security.TurnOn(SE_RESTORE_NAME, &error);
+    if (error != 0)
+        Log(inputs, L"The restore privilege could not be turned on: error code " + ErrorCodeText(error) +
+                        L". Owners other than you, and permissions that deny you, will not be kept.");
+    rights.audit = security.TurnOn(SE_SECURITY_NAME, &error);
+    rights.auditOn = error == 0;
+    if (error != 0)
+        Log(inputs, L"The security privilege could not be turned on: error code " + ErrorCodeText(error) +
+                        L". Audit entries will not be copied.");
+    return rights;
+}
+
+const FileSecurity& SecurityOf(const CopyJobInputs& inputs) {
+    return inputs.security ? *inputs.security : FileSystemSecurity();
+}
+
 // What one run of the job carries from step to step.
 struct JobRun {
     JobRun(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult& result)
@@ -146,9 +177,11 @@ bool MakeSnapshot(JobRun& run) {
 }
 
 // The tree copy's options, whom it works with, and what it leaves out.
-void PrepareTreeCopy(JobRun& run) {
+void PrepareTreeCopy(JobRun& run, bool auditOn) {
     TreeCopyJob& job = run.job;
     const CopyJobInputs& inputs = run.inputs;
+    job.collaborators.security = &SecurityOf(inputs);
+    job.security.withAudit = auditOn;
     job.devicePath = run.shadow.DevicePath();
     job.options = inputs.options;
     job.collaborators.progress = &run.progress;
@@ -219,6 +252,9 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     if (outcome.filesFailed > 0 || outcome.nameClashes > 0) return JobExit::kSomeNotCopied;
     // A mirror run held back by its guard did not do what it was asked.
     if (outcome.removalHeld) return JobExit::kSomeNotCopied;
+    // Nor did one that copied files without their permissions.
+    if (!outcome.permissionsLost.empty() || outcome.filesSecurityNotKept > 0 || outcome.foldersSecurityNotKept > 0)
+        return JobExit::kSomeNotCopied;
     return JobExit::kCopied;
 }
 
@@ -240,6 +276,9 @@ void Report(JobRun& run, bool released) {
                              L" could not be moved to the removal folder; the log names them.");
     }
     if (run.job.options.verify) beside.push_back(L"Verified: " + std::to_wstring(outcome.filesVerified) + L" files.");
+    const std::vector<std::wstring> permissions =
+        run.job.options.permissions ? PermissionsTexts(outcome, run.job.options.update) : std::vector<std::wstring>{};
+    beside.insert(beside.end(), permissions.begin(), permissions.end());
     if (!notCopied.empty()) beside.push_back(notCopied);
     if (!outcome.targetLost.empty()) beside.push_back(outcome.targetLost);
     std::wstring boxText = report, logText = report;
@@ -260,7 +299,10 @@ void Report(JobRun& run, bool released) {
         boxText += L"\r\r" + problem;
     }
     Log(run.inputs, logText);
-    run.host.ShowReport(boxText, !released || !notCopied.empty() || outcome.removalHeld || !outcome.targetLost.empty());
+    const bool permissionsLost = !outcome.permissionsLost.empty() || outcome.filesSecurityNotKept > 0 ||
+                                 outcome.foldersSecurityNotKept > 0;
+    run.host.ShowReport(boxText, !released || !notCopied.empty() || outcome.removalHeld ||
+                                     !outcome.targetLost.empty() || permissionsLost);
     run.progress.ClosingStep(report);
 }
 
@@ -295,6 +337,19 @@ std::wstring RemovedText(const CopyOutcome& outcome) {
            L" folders.";
 }
 
+std::vector<std::wstring> PermissionsTexts(const CopyOutcome& outcome, bool update) {
+    std::vector<std::wstring> lines;
+    if (!outcome.permissionsLost.empty()) lines.push_back(outcome.permissionsLost);
+    if (outcome.filesSecurityNotKept > 0 || outcome.foldersSecurityNotKept > 0)
+        lines.push_back(L"Permissions not kept: " + std::to_wstring(outcome.filesSecurityNotKept) + L" files, " +
+                        std::to_wstring(outcome.foldersSecurityNotKept) +
+                        L" folders (copied all the same); the log names them.");
+    if (update && outcome.permissionsLost.empty())
+        lines.push_back(L"Permissions updated: " + std::to_wstring(outcome.filesSecurityUpdated) +
+                        L" unchanged files.");
+    return lines;
+}
+
 std::wstring NotCopiedText(const CopyOutcome& outcome) {
     const int64_t failed = outcome.filesFailed, clashes = outcome.nameClashes, kept = outcome.filesKept;
     if (failed == 0 && clashes == 0 && kept == 0) return {};
@@ -322,9 +377,10 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     if (backupRights.Error() != 0)
         Log(inputs, L"The backup privilege could not be turned on: error code " + ErrorCodeText(backupRights.Error()) +
                         L". Files that only backup rights can read will not be copied.");
+    const SecurityRights securityRights = TurnOnSecurityRights(inputs, SecurityOf(inputs));
     JobRun run(inputs, host, *result);
     if (!MakeSnapshot(run)) return;
-    PrepareTreeCopy(run);
+    PrepareTreeCopy(run, securityRights.auditOn);
     host.SetBusyCursor(true);
     const TreeEnd end = CopyTheTree(run);
     // The closing steps run to their end whatever happened: the shadow copy

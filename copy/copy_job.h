@@ -19,6 +19,7 @@
 #include "copy/copy_host.h"
 #include "copy/copy_options.h"
 #include "copy/copy_outcome.h"
+#include "copy/file_security.h"
 
 class JobLog;
 
@@ -32,6 +33,9 @@ struct CopyJobInputs {
     bool leaveOutSystemList = false;
     std::vector<std::wstring> leaveOutNames;
     JobLog* log = nullptr;  // receives a line per event a person would have seen; may be null
+    // How security is read and written with /p, and the privileges for it
+    // turned on; null: the file system's.
+    const FileSecurity* security = nullptr;
 };
 
 // What the job did, and its exit code.
@@ -55,6 +59,10 @@ std::wstring ExcludedText(const CopyOutcome& outcome);
 
 // "Removed: N files, M folders.": what a mirror run moved out of the target.
 std::wstring RemovedText(const CopyOutcome& outcome);
+
+// What the report says of permissions (/p), a line each: the target keeps
+// none, objects whose security was not kept, unchanged files updated.
+std::vector<std::wstring> PermissionsTexts(const CopyOutcome& outcome, bool update);
 
 // What the report adds when files were not copied; empty when all were.
 // Name clashes are named (the first few of them), each on a line of its own.

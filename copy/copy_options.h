@@ -64,4 +64,9 @@ struct CopyOptions {
     // none), and the wait before each (tests shorten it).
     int retries = kDefaultRetries;
     int retryWaitMilliseconds = kRetryWaitMilliseconds;
+    // Each copied file and folder gets its source's security as the
+    // snapshot holds it: owner, group, access and audit lists, inheritance
+    // as it was (copy/keep_security.h). In update mode an unchanged file
+    // whose security differs gets its source's without being copied again.
+    bool permissions = false;
 };

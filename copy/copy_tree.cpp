@@ -14,6 +14,7 @@
 #include "copy/snapshot_place.h"
 #include "copy/target_listing.h"
 #include "copy/tree_questions.h"
+#include "copy/tree_security.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ private:
         if (exists && old && IsUnchanged(entry, *old)) {
             ownNames_.insert(folded);
             ++job_.outcome.filesUnchanged;
+            if (job_.security.On()) UpdateUnchangedFileSecurity(job_, snapshot_ + entry.name, source_ + entry.name, targetFile);
             Tell(job_, [&](CopyProgress& progress) {
                 progress.FileUnchanged(job_.outcome.counters, source_, entry.name);
             });
@@ -250,6 +252,11 @@ void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_
     state->source = WithTrailingBackslash(sourceFolder);
     state->target = WithTrailingBackslash(targetFolder);
     state->look = look;
+    if (!top) {
+        state->securitySource = snapshot.folder;
+        state->madeByCopy = targetIsNew;
+    }
+    if (refusal.empty()) copies.FolderEntered(state);
     FolderCopy(job, copies, std::move(state), snapshot, targetIsNew, std::move(refusal)).Run();
 }
 
@@ -274,6 +281,7 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
     if (job.options.overwriteReadOnly) job.readOnlyAnswer = Answer::YesToAll;
     if (job.options.mirror) job.options.update = true;
     job.removals = RemovalCandidates{WithTrailingBackslash(targetFolder)};
+    StartKeepingSecurity(job, targetFolder);
     const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};
     if (job.options.parseJunctions) {
         job.sourceVolume = {};
@@ -311,6 +319,7 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
     // A drive's root folder is hidden and a system folder: the folder that
     // receives its copy stays as it is.
     if (!IsDriveRoot(top.belowRoot)) ApplyFolderLook(targetFolder, LookOfFolder(top.folder));
+    SettleTreeSecurity(job, top.folder, targetFolder, IsDriveRoot(top.belowRoot));
     // The last file's text is on screen when the tree is done.
     Tell(job, [](CopyProgress& progress) { progress.CatchUp(); });
 }

@@ -6,6 +6,7 @@
 #include "copy/copy_options.h"
 #include "copy/copy_outcome.h"
 #include "copy/exclusions.h"
+#include "copy/keep_security.h"
 #include "copy/removal_candidates.h"
 #include "copy/reparse_target.h"
 #include "copy/source_folders.h"
@@ -48,4 +49,9 @@ struct TreeCopyJob {
     std::wstring shownTargetRoot;
     // Mirror mode: what the walk found in the target that the source lacks.
     RemovalCandidates removals;
+    // Permissions (/p): how they are kept, set up by CopyTree (withAudit by
+    // the job's owner, who knows whether the security privilege is on), and
+    // how many objects got security written, which the top folder then settles.
+    SecurityKeeping security;
+    int64_t securityWritten = 0;
 };

@@ -12,6 +12,7 @@ CopyJobInputs BatchJobInputs(const BatchRequest& request, JobLog* log) {
     inputs.options.subfolders = request.subfolders;
     inputs.options.update = request.update;
     inputs.options.verify = request.verify;
+    inputs.options.permissions = request.permissions;
     inputs.leaveOutSystemList = request.leaveOutSystemList;
     inputs.leaveOutNames = request.leaveOutNames;
     inputs.options.copyThreads = request.copyThreads;

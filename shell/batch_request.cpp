@@ -54,6 +54,7 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
     request.overwriteReadOnly = switches.SwitchFlag(L'r', false);
     request.update = switches.SwitchFlag(L'u', false);
     request.verify = switches.SwitchFlag(L'v', false);
+    request.permissions = switches.SwitchFlag(L'p', false);
     request.leaveOutSystemList = switches.SwitchFlag(L'b', false);
     const std::optional<int> copyThreads = CopyThreadsSwitch(switches);
     request.copyThreads = copyThreads.value_or(0);

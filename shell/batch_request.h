@@ -20,6 +20,7 @@ struct BatchRequest {
     bool overwriteReadOnly = false;  // /r
     bool update = false;             // /u
     bool verify = false;             // /v: each copy read back and compared
+    bool permissions = false;        // /p: owners, permissions and audit entries as the source's
     bool leaveOutSystemList = false;         // /b: the system's list of what backups skip
     std::vector<std::wstring> leaveOutNames;  // /x: file and folder names with wildcards
     int copyThreads = 0;                      // /t; 0: chosen for the target

@@ -12,6 +12,7 @@
 #include "copy/copy_job.h"
 #include "copy/copy_tree.h"
 #include "copy/job_log.h"
+#include "copy/tests/fake_security.h"
 #include "copy/tests/tree_fixture.h"
 #include "snapshot/held_snapshot.h"
 #include "snapshot/snapshot_service.h"
@@ -565,6 +566,90 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
         EXPECT_EQ(lines[i][13], ':');
         EXPECT_EQ(lines[i].substr(20, expected[i].size()), expected[i]) << lines[i];
     }
+}
+
+// ---- Permissions (/p) -------------------------------------------------------------
+
+struct PermissionsJobCase {
+    const char* name;
+    bool restoreRefused;
+    bool auditRefused;
+    bool oneFileNotKept;  // a.txt's copy refuses its security
+    bool targetKeepsNone;
+    JobExit exit;
+    const wchar_t* reportAdds;  // after the copy report's line; %T: the target as written
+    const char* logHas;         // a line the log has, or ""
+};
+
+class PermissionsJobTable : public CopyJobTest, public testing::WithParamInterface<PermissionsJobCase> {};
+
+// With /p the job turns on the restore and security privileges, logs one it
+// cannot have, reads audit lists only with the latter; a file or a target
+// that keeps no permissions ends the run with exit code 1, said in the report.
+TEST_P(PermissionsJobTable, TurnsOnItsPrivilegesAndReportsWhatWasNotKept) {
+    const PermissionsJobCase& c = GetParam();
+    FakeSecurity security;
+    if (c.restoreRefused) security.refused[SE_RESTORE_NAME] = ERROR_NOT_ALL_ASSIGNED;
+    if (c.auditRefused) security.refused[SE_SECURITY_NAME] = ERROR_NOT_ALL_ASSIGNED;
+    if (c.oneFileNotKept) security.failWrite[L"\\\\?\\" + target + L"out\\a.txt"] = ERROR_INVALID_OWNER;
+    security.keeps = !c.targetKeepsNone;
+    const std::wstring logPath = FreshTempFolder(L"job-log-permissions") + L"job.log";
+    std::unique_ptr<JobLog> log;
+    ASSERT_EQ(JobLog::Open(logPath, &log), 0u);
+    inputs.log = log.get();
+    inputs.options.permissions = true;
+    inputs.security = &security;
+
+    RunCopyJob(inputs, host, &result);
+    log.reset();
+
+    EXPECT_EQ(security.turnedOn, (std::vector<std::wstring>{SE_RESTORE_NAME, SE_SECURITY_NAME}));
+    EXPECT_EQ(result.exit, c.exit);
+    EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
+    EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "beta!");
+    const auto reads = security.CallsOf("read");
+    EXPECT_EQ(reads.empty(), c.targetKeepsNone);
+    for (const FakeSecurity::Call& read : reads) EXPECT_EQ(read.withAudit, !c.auditRefused) << WideToUtf8(read.path);
+    std::wstring adds = c.reportAdds;
+    if (adds.find(L"%T") != std::wstring::npos) adds.replace(adds.find(L"%T"), 2, target + L"out");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Copied 2 files, 1 dirs, 10.00 B." + adds);
+    EXPECT_EQ(boxes[0].problem, c.exit != JobExit::kCopied);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(logPath, &text));
+    if (*c.logHas) EXPECT_NE(text.find(c.logHas), std::string::npos) << text;
+    EXPECT_EQ(text.find("privilege could not be turned on") != std::string::npos,
+              c.restoreRefused || c.auditRefused) << text;
+    ExpectAllReleased(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PermissionsJobTable,
+    testing::Values(
+        PermissionsJobCase{"AllKept", false, false, false, false, JobExit::kCopied, L"", ""},
+        PermissionsJobCase{"AuditPrivilegeRefused", false, true, false, false, JobExit::kCopied, L"",
+                           "The security privilege could not be turned on: error code 1300"},
+        PermissionsJobCase{"RestorePrivilegeRefused", true, false, false, false, JobExit::kCopied, L"",
+                           "The restore privilege could not be turned on: error code 1300"},
+        PermissionsJobCase{"OneFileNotKept", false, false, true, false, JobExit::kSomeNotCopied,
+                           L"\rPermissions not kept: 1 files, 0 folders (copied all the same); the log names them.",
+                           "Permissions not kept: T:\\data\\a.txt => "},
+        PermissionsJobCase{"TargetKeepsNone", false, false, false, true, JobExit::kSomeNotCopied,
+                           L"\rPermissions were not kept: the file system of %T\\ keeps none (FAT32, exFAT or a share "
+                           L"without them). The files were copied without them.",
+                           "Permissions were not kept: the file system of "}),
+    [](const testing::TestParamInfo<PermissionsJobCase>& info) { return std::string(info.param.name); });
+
+// Without /p no privilege beyond the backup one is turned on, and no
+// security is read or written.
+TEST_F(CopyJobTest, WithoutPermissionsNothingOfThemHappens) {
+    FakeSecurity security;
+    inputs.security = &security;
+    RunCopyJob(inputs, host, &result);
+    EXPECT_EQ(result.exit, JobExit::kCopied);
+    EXPECT_TRUE(security.turnedOn.empty());
+    EXPECT_TRUE(security.calls.empty());
+    EXPECT_TRUE(security.askedAbout.empty());
 }
 
 // ---- What the job leaves out ------------------------------------------------------
