@@ -1127,6 +1127,28 @@ TEST_F(EndToEndTest, VerifiedCopiesAreCountedOnTheirOwnReportLine) {
     }
 }
 
+// /p gives each copy its source's security: under a system that keeps
+// none the run still ends whole, with nothing in the log about permissions
+// not kept; /u /p then finds every file unchanged and updates no security.
+TEST_F(EndToEndTest, PermissionsRunCopiesTheTreeAndUpdatesNothingAfterwards) {
+    const std::wstring logs = FreshTempFolder(L"e2e-permissions-log");
+    for (const auto& [log, switches, ending] :
+         {std::tuple{L"first.log", L"/s /p /q", " dirs, "},
+          std::tuple{L"again.log", L"/s /u /p /q", " Unchanged: 6 files. Permissions updated: 0 unchanged files."}}) {
+        RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", std::wstring(switches) + L" \"/l " + logs + log + L"\""));
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(EndsWithoutABox(program, 60000));
+        EXPECT_EQ(program.ExitCode(), 0u) << WideToUtf8(switches);
+        EXPECT_EQ(TreeOf(target_ + L"\\"), ExpectedTree(false));
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(logs + log, &text));
+        EXPECT_EQ(text.find("Permissions not kept"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Permissions were not kept"), std::string::npos) << text;
+        EXPECT_EQ(text.find("privilege could not be turned on"), std::string::npos) << text;
+        EXPECT_NE(text.find(ending), std::string::npos) << text;
+    }
+}
+
 // A file in the target that another program holds open without sharing:
 // /y replaces it once the holder lets go between the retries; held for
 // longer it fails after them, exit code 1, in bounded time.

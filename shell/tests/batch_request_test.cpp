@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "shell/batch_job.h"
 #include "shell/batch_request.h"
 #include "shell/command_line.h"
 #include "shell/run_parameter.h"
@@ -168,6 +169,23 @@ TEST(BatchRequest, VerifySwitchReachesTheJob) {
         const BatchRequest request = Read(commandLine);
         EXPECT_EQ(request.verify, verify) << WideToUtf8(commandLine);
         EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(commandLine);
+    }
+}
+
+// /p asks for the source's permissions on every copy, and the job is given
+// that; without it (or with /p-) they are the target's.
+TEST(BatchRequest, PermissionsSwitchReachesTheJob) {
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"vantorel c:\\*.* d:\\ /s /p", true},
+        {L"vantorel c:\\*.* d:\\ /p /u /m", true},
+        {L"vantorel c:\\*.* d:\\ /s", false},
+        {L"vantorel c:\\*.* d:\\ /s /p-", false},
+    };
+    for (const auto& [commandLine, permissions] : cases) {
+        const BatchRequest request = Read(commandLine);
+        EXPECT_EQ(request.permissions, permissions) << WideToUtf8(commandLine);
+        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(commandLine);
+        EXPECT_EQ(BatchJobInputs(request, nullptr).options.permissions, permissions) << WideToUtf8(commandLine);
     }
 }
 
