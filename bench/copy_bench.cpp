@@ -21,13 +21,14 @@
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
-//              [--pin CPU] [--breakdown 1] [--only mirror|verify|retries]
+//              [--pin CPU] [--breakdown 1] [--only mirror|verify|retries|permissions]
 //
 // --only mirror times only the update run (/u) and the mirror run (/m) over
 // the small files against a bare listing of both trees; --only verify the
 // tree copy with and without reading every copy back (/v), on the small and
 // the large files; --only retries the small files' copy with the default
-// retries and with none (/w:0) while nothing fails.
+// retries and with none (/w:0) while nothing fails; --only permissions the
+// small files' copy with and without each copy given its source's security (/p).
 //
 // --pin CPU pins this process (and the busy process) to one CPU; pin the
 // wineserver too, or the figures mix in its scheduling:
@@ -74,7 +75,7 @@ struct Settings {
     int pin = -1;  // the CPU this process is pinned to; -1: not pinned
     bool breakdown = false;
     std::wstring dir;
-    std::wstring only;  // "mirror", "verify" or "retries": only that measure
+    std::wstring only;  // "mirror", "verify", "retries" or "permissions": only that measure
 };
 
 double Now() { return static_cast<double>(SteadyMicroseconds()) / 1e6; }
@@ -702,42 +703,66 @@ MirrorFigures MeasureMirror(const std::wstring& source, const std::wstring& targ
     return figures;
 }
 
-// The tree copy with every copy read back past the cache and compared (/v)
-// against the same copy without it, as many copies in flight as the program
-// chooses, no progress; rounds alternate which comes first. The median of
-// /v over the median of the plain copy.
-double MeasureVerify(const char* title, const std::wstring& source, const std::wstring& target,
-                     const Settings& settings) {
+// The tree copy with a switch and without it, as many copies in flight as
+// the program chooses, no progress; rounds alternate which comes first. The
+// median with it over the median without. `counted` names what the run with
+// it counts (outcome), which shows it did its work.
+double MeasureSwitch(const char* title, const char* name, const std::function<void(TreeCopyJob&)>& turnOn,
+                     const char* counted, const std::function<int64_t(const CopyOutcome&)>& count,
+                     const std::wstring& source, const std::wstring& target, const Settings& settings) {
     const std::wstring shown = source.substr(4);
     const std::wstring device = source.substr(0, 6);
-    int64_t verified = 0, files = 0;
-    auto treeCopy = [&](bool verify) {
+    int64_t counts = 0, files = 0;
+    auto treeCopy = [&](bool on) {
         TreeCopyJob job;
         job.devicePath = device;
         job.options.copyThreads = CopyThreadsFor(target, 0);
-        job.options.verify = verify;
         job.options.ignoreErrors = true;
+        if (on) turnOn(job);
         CopyTree(job, shown, target);
         files = job.outcome.counters.files;
-        if (verify) verified = job.outcome.filesVerified;
+        if (on) counts = count(job.outcome);
     };
     const double sectionStart = Now();
     TimeOnce([&] { treeCopy(false); }, target);  // warm the caches once
-    std::vector<double> plain, verify;
+    std::vector<double> plain, with;
     for (int round = 0; round < settings.rounds; ++round)
         for (int way = 0; way < 2; ++way) {
-            const bool verifying = (round + way) % 2 == 1;
-            (verifying ? verify : plain).push_back(TimeOnce([&] { treeCopy(verifying); }, target));
+            const bool on = (round + way) % 2 == 1;
+            (on ? with : plain).push_back(TimeOnce([&] { treeCopy(on); }, target));
         }
     RemoveFolderTree(target);
-    std::printf("%s, read back or not (%lld files, %lld verified, %d rounds, alternating; %.0f s in all)\n", title,
-                static_cast<long long>(files), static_cast<long long>(verified), settings.rounds, Now() - sectionStart);
+    std::printf("%s, %s or not (%lld files, %lld %s, %d rounds, alternating; %.0f s in all)\n", title, name,
+                static_cast<long long>(files), static_cast<long long>(counts), counted, settings.rounds,
+                Now() - sectionStart);
     std::printf("  %-32s %9s %9s\n", "", "median s", "min s");
     std::printf("  %-32s %9.3f %9.3f\n", "CopyTree", Median(plain), Minimum(plain));
-    std::printf("  %-32s %9.3f %9.3f  %7.3fx\n", "CopyTree /v", Median(verify), Minimum(verify),
-                Median(verify) / Median(plain));
+    std::printf("  %-32s %9.3f %9.3f  %7.3fx\n", ("CopyTree " + std::string(name)).c_str(), Median(with),
+                Minimum(with), Median(with) / Median(plain));
     std::fflush(stdout);
-    return Median(verify) / Median(plain);
+    return Median(with) / Median(plain);
+}
+
+// Every copy read back past the cache and compared (/v).
+double MeasureVerify(const char* title, const std::wstring& source, const std::wstring& target,
+                     const Settings& settings) {
+    return MeasureSwitch(
+        title, "/v", [](TreeCopyJob& job) { job.options.verify = true; }, "verified",
+        [](const CopyOutcome& outcome) { return outcome.filesVerified; }, source, target, settings);
+}
+
+// Every copy and folder given its source's security (/p), as the file
+// system under the benchmark keeps it; what could not be kept is counted
+// (none expected).
+double MeasurePermissions(const char* title, const std::wstring& source, const std::wstring& target,
+                          const Settings& settings) {
+    return MeasureSwitch(
+        title, "/p", [](TreeCopyJob& job) { job.options.permissions = true; }, "not kept",
+        [](const CopyOutcome& outcome) {
+            return outcome.filesSecurityNotKept + outcome.foldersSecurityNotKept +
+                   (outcome.permissionsLost.empty() ? 0 : 1000000);
+        },
+        source, target, settings);
 }
 
 // The default retries against none (/w:0) when nothing fails: the same
@@ -818,7 +843,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!ReadArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
-                             "[--breakdown 1] [--only mirror|verify|retries]\n");
+                             "[--breakdown 1] [--only mirror|verify|retries|permissions]\n");
         return 2;
     }
     if (settings.pin >= 0) {
@@ -855,6 +880,13 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("goals (medians; /v over the plain copy)\n");
         PrintGoal("small files, read back", small, 2.0);
         PrintGoal("large files, read back", large, 2.0);
+        RemoveFolderTree(root);
+        return 0;
+    }
+    if (settings.only == L"permissions") {
+        const double small = MeasurePermissions("small files", root + L"\\small", root + L"\\target", settings);
+        std::printf("goals (medians; /p over the plain copy)\n");
+        PrintGoal((std::to_string(settings.smallFiles) + " small files, permissions kept").c_str(), small, 1.2);
         RemoveFolderTree(root);
         return 0;
     }

@@ -71,14 +71,14 @@ void CopiesInFlight::Hand(HandedOut copy) {
     const bool viaTemporary = copy.size >= job_.options.temporaryFromBytes;
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
                        viaTemporary, copyFile = job_.collaborators.copyFile, journal = &journal_,
-                       check = copy.check, security = job_.security,
+                       check = copy.check, security = job_.security, made = copy.folder->madeSecurity,
                        securityError = copy.securityError](CopyControl* control) {
         const FileCopyTools tools{copyFile, control, journal, check.get()};
         const DWORD error =
             replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
-        // Once the copy is whole under its name: the copy is made and read
-        // back (/v) with the rights the target folder gives.
-        if (error == 0 && securityError) *securityError = GiveSecurity(security, source, target);
+        // Once the copy is whole under its name: it is written, and read
+        // back (/v), with the rights the target folder gives.
+        if (error == 0 && securityError) *securityError = GiveSecurity(security, source, target, made.get());
         return error;
     };
     // The system refuses a rename onto a file held open as it refuses one

@@ -12,6 +12,7 @@
 #include "copy/copy_threads.h"
 #include "copy/file_ops.h"
 #include "copy/folder_look.h"
+#include "copy/keep_security.h"
 #include "copy/tree_copy_job.h"
 #include "copy/write_journal.h"
 
@@ -27,6 +28,7 @@ struct FolderState {
     // whether the copy made it.
     std::wstring securitySource;
     bool madeByCopy = false;
+    std::shared_ptr<MadeSecurity> madeSecurity;  // what the copies made here hold at first
     bool walked = false;
     int copiesOut = 0;
     int foldersOut = 0;     // subfolders entered and not yet finished

@@ -256,6 +256,7 @@ void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_
         state->securitySource = snapshot.folder;
         state->madeByCopy = targetIsNew;
     }
+    if (job.security.On()) state->madeSecurity = std::make_shared<MadeSecurity>();
     if (refusal.empty()) copies.FolderEntered(state);
     FolderCopy(job, copies, std::move(state), snapshot, targetIsNew, std::move(refusal)).Run();
 }

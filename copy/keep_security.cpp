@@ -1,8 +1,20 @@
 #include "copy/keep_security.h"
 
-DWORD GiveSecurity(const SecurityKeeping& keeping, const std::wstring& source, const std::wstring& target) {
+bool MadeSecurity::Holds(const SecurityKeeping& keeping, const std::wstring& made, const SecurityBytes& wanted) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!known_) {
+        // One that cannot be read is written each time.
+        if (keeping.via->Read(made, keeping.withAudit, &held_) != 0) held_.clear();
+        known_ = true;
+    }
+    return SameOwnSecurity(wanted, held_, keeping.withAudit);
+}
+
+DWORD GiveSecurity(const SecurityKeeping& keeping, const std::wstring& source, const std::wstring& target,
+                   MadeSecurity* made) {
     SecurityBytes security;
     if (DWORD error = keeping.via->Read(source, keeping.withAudit, &security)) return error;
+    if (made && made->Holds(keeping, target, security)) return 0;
     return keeping.via->Write(target, security, keeping.withAudit);
 }
 

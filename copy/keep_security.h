@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 
 #include "copy/file_security.h"
@@ -27,8 +28,28 @@ struct SecurityKeeping {
     bool On() const { return via != nullptr; }
 };
 
-// Gives a file or folder the copy has just made its source's security.
-DWORD GiveSecurity(const SecurityKeeping& keeping, const std::wstring& source, const std::wstring& target);
+// What every file the copy makes in one target folder holds before its
+// source's security is written: the same for each (inherited from the
+// folder, owned as the job's account says), so it is read once, from the
+// first. A copy whose source's own part is just that (everything inherited,
+// owned by the administrators, as files an administrator made are) needs no
+// write. Shared by the copy threads.
+class MadeSecurity {
+public:
+    // Whether `made`, a file the copy has just made here, already holds the
+    // own part of `wanted`.
+    bool Holds(const SecurityKeeping& keeping, const std::wstring& made, const SecurityBytes& wanted);
+
+private:
+    std::mutex lock_;
+    bool known_ = false;
+    SecurityBytes held_;
+};
+
+// Gives a file or folder the copy has just made its source's security;
+// with `made`, not where the file holds it already.
+DWORD GiveSecurity(const SecurityKeeping& keeping, const std::wstring& source, const std::wstring& target,
+                   MadeSecurity* made = nullptr);
 
 // For an object that was there before the run: its own part is compared
 // with its source's, and the source's written where they differ.

@@ -258,6 +258,26 @@ TEST_P(PermissionsOnThreads, EveryCopyGetsItsSourcesSecurityFoldersAfterTheirCon
 
 INSTANTIATE_TEST_SUITE_P(CopiesAtATime, PermissionsOnThreads, testing::Values(1, 4));
 
+// A copy whose source's own part is just what a new file in its target
+// folder gets (all inherited, the same owner) is not written: what a copy
+// made there holds is read once per folder, from the first.
+TEST_F(PermissionsTree, ACopyThatHoldsItsSourcesOwnPartAlreadyIsNotWritten) {
+    WriteFileText(fx.Source(L"sub\\b2.txt"), "beta 2");
+    Give(L"sub\\b.txt", L"O:BAG:SYD:AI(A;ID;FA;;;SY)(A;ID;FR;;;WD)");
+    Give(L"sub\\b2.txt", L"O:BAG:SYD:AI(A;;FA;;;S-1-5-21-7-8-9-1002)(A;ID;FA;;;SY)");
+    Copy();
+
+    EXPECT_EQ(job.outcome.counters.files, 4);
+    size_t targetReads = 0;
+    for (const FakeSecurity::Call& read : security.CallsOf("read"))
+        targetReads += read.path.rfind(fx.Target(L"sub\\"), 0) == 0 && read.path.find(L"deeper") == std::wstring::npos;
+    EXPECT_EQ(targetReads, 1u);
+    EXPECT_EQ(IndexOf("write", fx.Target(L"sub\\b.txt")), -1);
+    EXPECT_EQ(security.HeldBy(fx.Target(L"sub\\b2.txt")), security.HeldBy(fx.Source(L"sub\\b2.txt")));
+    EXPECT_EQ(security.CallsOf("write").size(), objects.size());  // b2.txt in b.txt's place
+    EXPECT_EQ(job.outcome.filesSecurityNotKept, 0);
+}
+
 // Without the security privilege the audit lists are neither read nor written.
 TEST_F(PermissionsTree, WithoutTheSecurityPrivilegeAuditListsAreLeftOut) {
     job.security.withAudit = false;
