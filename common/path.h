@@ -15,3 +15,5 @@ std::wstring WithoutLongPathPrefix(std::wstring path);
 // The path with a backslash at its end: "C:\data" -> "C:\data\", "" -> "\";
 // one that has it already stays as it is.
 std::wstring WithTrailingBackslash(std::wstring path);
+// The path without trailing backslashes: "D:\dst\" -> "D:\dst"; a lone backslash stays.
+std::wstring WithoutTrailingBackslash(std::wstring path);

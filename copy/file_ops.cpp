@@ -159,8 +159,7 @@ DWORD CopyNewFileOnce(const std::wstring& source, const std::wstring& target, bo
 
 bool CreateFolderChain(const std::wstring& folder) {
     Wow64RedirectionOff realSystemFolder;
-    std::wstring path = folder;
-    while (path.size() > 1 && path.back() == L'\\') path.pop_back();
+    const std::wstring path = WithoutTrailingBackslash(folder);
     // A long path has at most some 16,000 levels; the limit only guards odd input.
     return CreateFolderChainOf(path, 20000);
 }

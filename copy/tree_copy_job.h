@@ -51,7 +51,8 @@ struct TreeCopyJob {
     RemovalCandidates removals;
     // Permissions (/p): how they are kept, set up by CopyTree (withAudit by
     // the job's owner, who knows whether the security privilege is on), and
-    // how many objects got security written, which the top folder then settles.
+    // how many objects got their source's security (written, or held
+    // already), which the top folder then settles.
     SecurityKeeping security;
     int64_t securityWritten = 0;
 };

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::wstring WithoutTrailingBackslash(std::wstring path) {
-    while (path.size() > 1 && path.back() == L'\\') path.pop_back();
-    return path;
-}
-
 void NoteNotKept(TreeCopyJob& job, const std::wstring& shownSource, const std::wstring& target, DWORD error) {
     Note(job, L"Permissions not kept: " + shownSource + L" => " + ShownPath(job, target) + L": error code " +
                   ErrorCodeText(error));
@@ -76,6 +71,8 @@ void SettleTreeSecurity(TreeCopyJob& job, const std::wstring& sourceFolder, cons
                         bool sourceIsRoot) {
     if (!job.security.On() || job.securityWritten == 0) return;
     const std::wstring target = WithoutTrailingBackslash(targetFolder);
+    // The system walks the whole copy for it, which takes a while on a large tree.
+    Tell(job, [](CopyProgress& progress) { progress.ClosingStep(L"Passing on permissions"); });
     const DWORD error = SettleTopSecurity(job.security, WithoutTrailingBackslash(sourceFolder), target, sourceIsRoot,
                                           IsRootPath(target));
     if (error == 0) return;

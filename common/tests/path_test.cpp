@@ -22,3 +22,11 @@ TEST(TrailingBackslash, IsAddedOnce) {
     EXPECT_EQ(WithTrailingBackslash(L"C:"), L"C:\\");
     EXPECT_EQ(WithTrailingBackslash(L""), L"\\");
 }
+
+TEST(TrailingBackslash, AllAreTakenOffButALoneOne) {
+    EXPECT_EQ(WithoutTrailingBackslash(L"C:\\data\\"), L"C:\\data");
+    EXPECT_EQ(WithoutTrailingBackslash(L"C:\\data\\\\"), L"C:\\data");
+    EXPECT_EQ(WithoutTrailingBackslash(L"C:\\data"), L"C:\\data");
+    EXPECT_EQ(WithoutTrailingBackslash(L"C:\\"), L"C:");
+    EXPECT_EQ(WithoutTrailingBackslash(L"\\"), L"\\");
+}

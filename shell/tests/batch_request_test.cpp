@@ -157,35 +157,32 @@ TEST(MirrorSwitch, DaysFromZeroToTenYearsAndTheConfirmation) {
 
 namespace {
 
-// /v asks for every copy to be read back; without it (or with /v-) nothing is.
-TEST(BatchRequest, VerifySwitchReachesTheJob) {
-    const std::pair<const wchar_t*, bool> cases[] = {
-        {L"vantorel c:\\*.* d:\\ /s /v", true},
-        {L"vantorel c:\\*.* d:\\ /v /u", true},
-        {L"vantorel c:\\*.* d:\\ /s", false},
-        {L"vantorel c:\\*.* d:\\ /s /v-", false},
+// /v asks for every copy to be read back, /p for the source's permissions on
+// every copy; without them (or with /v-, /p-) neither happens. The job is
+// given what the request says.
+TEST(BatchRequest, VerifyAndPermissionsSwitchesReachTheJob) {
+    struct Case {
+        const wchar_t* commandLine;
+        bool verify;
+        bool permissions;
     };
-    for (const auto& [commandLine, verify] : cases) {
-        const BatchRequest request = Read(commandLine);
-        EXPECT_EQ(request.verify, verify) << WideToUtf8(commandLine);
-        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(commandLine);
-    }
-}
-
-// /p asks for the source's permissions on every copy, and the job is given
-// that; without it (or with /p-) they are the target's.
-TEST(BatchRequest, PermissionsSwitchReachesTheJob) {
-    const std::pair<const wchar_t*, bool> cases[] = {
-        {L"vantorel c:\\*.* d:\\ /s /p", true},
-        {L"vantorel c:\\*.* d:\\ /p /u /m", true},
-        {L"vantorel c:\\*.* d:\\ /s", false},
-        {L"vantorel c:\\*.* d:\\ /s /p-", false},
+    const Case cases[] = {
+        {L"vantorel c:\\*.* d:\\ /s /v", true, false},
+        {L"vantorel c:\\*.* d:\\ /v /u", true, false},
+        {L"vantorel c:\\*.* d:\\ /s", false, false},
+        {L"vantorel c:\\*.* d:\\ /s /v-", false, false},
+        {L"vantorel c:\\*.* d:\\ /s /p", false, true},
+        {L"vantorel c:\\*.* d:\\ /p /u /m /v", true, true},
+        {L"vantorel c:\\*.* d:\\ /s /p- /v", true, false},
     };
-    for (const auto& [commandLine, permissions] : cases) {
-        const BatchRequest request = Read(commandLine);
-        EXPECT_EQ(request.permissions, permissions) << WideToUtf8(commandLine);
-        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(commandLine);
-        EXPECT_EQ(BatchJobInputs(request, nullptr).options.permissions, permissions) << WideToUtf8(commandLine);
+    for (const Case& c : cases) {
+        const BatchRequest request = Read(c.commandLine);
+        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(c.commandLine);
+        const CopyJobInputs inputs = BatchJobInputs(request, nullptr);
+        EXPECT_EQ(request.verify, c.verify) << WideToUtf8(c.commandLine);
+        EXPECT_EQ(inputs.options.verify, c.verify) << WideToUtf8(c.commandLine);
+        EXPECT_EQ(request.permissions, c.permissions) << WideToUtf8(c.commandLine);
+        EXPECT_EQ(inputs.options.permissions, c.permissions) << WideToUtf8(c.commandLine);
     }
 }
 
