@@ -591,7 +591,11 @@ TEST_P(PermissionsJobTable, TurnsOnItsPrivilegesAndReportsWhatWasNotKept) {
     FakeSecurity security;
     if (c.restoreRefused) security.refused[SE_RESTORE_NAME] = ERROR_NOT_ALL_ASSIGNED;
     if (c.auditRefused) security.refused[SE_SECURITY_NAME] = ERROR_NOT_ALL_ASSIGNED;
-    if (c.oneFileNotKept) security.failWrite[L"\\\\?\\" + target + L"out\\a.txt"] = ERROR_INVALID_OWNER;
+    // A copy there holds other security than its source (a default), and refuses the source's.
+    if (c.oneFileNotKept) {
+        security.held[L"\\\\?\\" + target + L"out\\a.txt"] = Sddl(L"O:SYG:SYD:AI(A;ID;FA;;;SY)");
+        security.failWrite[L"\\\\?\\" + target + L"out\\a.txt"] = ERROR_INVALID_OWNER;
+    }
     security.keeps = !c.targetKeepsNone;
     const std::wstring logPath = FreshTempFolder(L"job-log-permissions") + L"job.log";
     std::unique_ptr<JobLog> log;

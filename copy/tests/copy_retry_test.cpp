@@ -337,7 +337,9 @@ TEST_P(CopyRetries, TheFilesAfterAWaitingCopyGoOnMeanwhile) {
 
     const std::vector<std::wstring> names = Tries::Names();
     ASSERT_EQ(names.size(), 13u);
-    EXPECT_EQ(names.front(), L"f000.txt");
+    // Among the first copies in flight (which of them the threads start first is theirs to say).
+    const auto firstOut = names.begin() + GetParam();
+    EXPECT_NE(std::find(names.begin(), firstOut, L"f000.txt"), firstOut);
     EXPECT_EQ(names.back(), L"f000.txt") << "the other files waited for the retry";
     EXPECT_EQ(job.outcome.counters.files, 12);
     EXPECT_EQ(TreeFixture::ReadTree(fx.Target()), TreeFixture::ReadTree(fx.Source()));
