@@ -57,25 +57,12 @@ public:
     }
 
     DWORD WriteInheriting(const std::wstring& path, const SecurityBytes& security, bool withAudit) const override {
-        const std::optional<SecurityParts> parts = PartsOf(security);
-        if (!parts) return ERROR_INVALID_SECURITY_DESCR;
-        SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
-        std::vector<BYTE> dacl, sacl;
-        if (parts->dacl.present) {
-            what |= DACL_SECURITY_INFORMATION | (parts->dacl.protectedList ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
-            dacl = OwnEntries(parts->dacl.list);
-        }
-        if (withAudit && parts->sacl.present) {
-            what |= SACL_SECURITY_INFORMATION | (parts->sacl.protectedList ? PROTECTED_SACL_SECURITY_INFORMATION
-                                                                           : UNPROTECTED_SACL_SECURITY_INFORMATION);
-            sacl = OwnEntries(parts->sacl.list);
-        }
+        std::optional<InheritingWrite> write = InheritingWriteOf(security, withAudit);
+        if (!write) return ERROR_INVALID_SECURITY_DESCR;
         Wow64RedirectionOff realSystemFolder;
         // By name: the system finds the parent there to inherit from.
-        return SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT, what, parts->owner,
-                                     parts->group, dacl.empty() ? nullptr : reinterpret_cast<PACL>(dacl.data()),
-                                     sacl.empty() ? nullptr : reinterpret_cast<PACL>(sacl.data()));
+        return SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT, write->what, write->owner,
+                                     write->group, write->Dacl(), write->Sacl());
     }
 
     bool KeepsPermissions(const std::wstring& folder) const override {

@@ -70,6 +70,26 @@ std::vector<BYTE> OwnEntries(const ACL* list) {
     return bytes;
 }
 
+std::optional<InheritingWrite> InheritingWriteOf(const SecurityBytes& security, bool withAudit) {
+    const std::optional<SecurityParts> parts = PartsOf(security);
+    if (!parts) return std::nullopt;
+    InheritingWrite write;
+    write.what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
+    write.owner = parts->owner;
+    write.group = parts->group;
+    if (parts->dacl.present) {
+        write.what |= DACL_SECURITY_INFORMATION | (parts->dacl.protectedList ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                             : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        write.dacl = OwnEntries(parts->dacl.list);
+    }
+    if (withAudit && parts->sacl.present) {
+        write.what |= SACL_SECURITY_INFORMATION | (parts->sacl.protectedList ? PROTECTED_SACL_SECURITY_INFORMATION
+                                                                             : UNPROTECTED_SACL_SECURITY_INFORMATION);
+        write.sacl = OwnEntries(parts->sacl.list);
+    }
+    return write;
+}
+
 bool SameOwnSecurity(const SecurityBytes& a, const SecurityBytes& b, bool withAudit) {
     const std::optional<SecurityParts> first = PartsOf(a), second = PartsOf(b);
     if (!first || !second) return false;

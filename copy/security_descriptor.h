@@ -34,6 +34,24 @@ std::optional<SecurityParts> PartsOf(const SecurityBytes& security);
 // none. A null list gives an empty vector.
 std::vector<BYTE> OwnEntries(const ACL* list);
 
+// What is written of a descriptor when the object is to inherit from its
+// parent folder as the descriptor's lists say (SetSecurityInfo's way): the
+// parts to write, with PROTECTED_ or UNPROTECTED_ for each list as it is
+// protected or not; the lists hold only the object's own entries, as the
+// inherited ones are the parent's to give. The audit list only withAudit.
+// Points into `security`, and into its own list bytes.
+struct InheritingWrite {
+    SECURITY_INFORMATION what = 0;
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    std::vector<BYTE> dacl;  // empty: a null list (or none written)
+    std::vector<BYTE> sacl;
+
+    PACL Dacl() { return dacl.empty() ? nullptr : reinterpret_cast<PACL>(dacl.data()); }
+    PACL Sacl() { return sacl.empty() ? nullptr : reinterpret_cast<PACL>(sacl.data()); }
+};
+std::optional<InheritingWrite> InheritingWriteOf(const SecurityBytes& security, bool withAudit);
+
 // Whether two descriptors say the same of the object itself: owner, group,
 // and for the access list (and with withAudit the audit list) whether it is
 // there, its protected state and the entries set on the object. Inherited

@@ -97,12 +97,59 @@ TEST(SecurityDescriptor, OwnEntriesLeaveTheInheritedOutInTheirOrder) {
     EXPECT_EQ(reinterpret_cast<const ACL*>(entries.data())->AceCount, 2);
 }
 
+struct InheritingCase {
+    const char* name;
+    const wchar_t* sddl;
+    bool withAudit;
+    SECURITY_INFORMATION what;
+    const wchar_t* own;  // the lists written: the descriptor's own entries
+};
+
+class InheritingWriteTable : public testing::TestWithParam<InheritingCase> {};
+
+// The top folder is written with the flags that keep each list protected
+// or inheriting as on the source, and with the entries set on it alone.
+TEST_P(InheritingWriteTable, KeepsProtectionAndWritesOnlyOwnEntries) {
+    const InheritingCase& c = GetParam();
+    const SecurityBytes security = Sddl(c.sddl), own = Sddl(c.own);
+    std::optional<InheritingWrite> write = InheritingWriteOf(security, c.withAudit);
+    ASSERT_TRUE(write);
+    EXPECT_EQ(write->what, c.what);
+    const auto parts = PartsOf(security), ownParts = PartsOf(own);
+    ASSERT_TRUE(parts && ownParts);
+    EXPECT_TRUE(EqualSid(write->owner, parts->owner));
+    EXPECT_TRUE(EqualSid(write->group, parts->group));
+    EXPECT_EQ(write->dacl, OwnEntries(ownParts->dacl.list));
+    EXPECT_EQ(write->sacl, c.withAudit ? OwnEntries(ownParts->sacl.list) : std::vector<BYTE>{});
+}
+
+constexpr SECURITY_INFORMATION kOwnerGroupDacl =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InheritingWriteTable,
+    testing::Values(
+        InheritingCase{"Inheriting", L"O:BAG:SYD:AI(A;OICI;FA;;;BA)(A;OICIID;FR;;;BU)", false,
+                       kOwnerGroupDacl | UNPROTECTED_DACL_SECURITY_INFORMATION, L"O:BAG:SYD:AI(A;OICI;FA;;;BA)"},
+        InheritingCase{"Protected", L"O:BAG:SYD:PAI(A;OICI;FA;;;BA)(A;OICI;FR;;;BU)", false,
+                       kOwnerGroupDacl | PROTECTED_DACL_SECURITY_INFORMATION,
+                       L"O:BAG:SYD:PAI(A;OICI;FA;;;BA)(A;OICI;FR;;;BU)"},
+        InheritingCase{"AuditWithTheRight",
+                       L"O:BAG:SYD:AI(A;OICI;FA;;;BA)S:AI(AU;OICISA;FA;;;WD)(AU;OICIIDFA;FW;;;WD)", true,
+                       kOwnerGroupDacl | UNPROTECTED_DACL_SECURITY_INFORMATION | SACL_SECURITY_INFORMATION |
+                           UNPROTECTED_SACL_SECURITY_INFORMATION,
+                       L"O:BAG:SYD:AI(A;OICI;FA;;;BA)S:AI(AU;OICISA;FA;;;WD)"},
+        InheritingCase{"AuditWithoutTheRight", L"O:BAG:SYD:AI(A;OICI;FA;;;BA)S:AI(AU;OICISA;FA;;;WD)", false,
+                       kOwnerGroupDacl | UNPROTECTED_DACL_SECURITY_INFORMATION, L"O:BAG:SYD:AI(A;OICI;FA;;;BA)"}),
+    [](const testing::TestParamInfo<InheritingCase>& info) { return std::string(info.param.name); });
+
 TEST(SecurityDescriptor, BytesThatAreNoDescriptorEqualNothing) {
     const SecurityBytes good = Sddl(L"O:BAG:SYD:(A;;FA;;;BA)");
     EXPECT_FALSE(PartsOf({}));
     EXPECT_FALSE(PartsOf(SecurityBytes(good.begin(), good.begin() + 3)));
     EXPECT_FALSE(SameOwnSecurity({}, {}, false));
     EXPECT_FALSE(SameOwnSecurity(good, SecurityBytes(40, 0xFF), false));
+    EXPECT_FALSE(InheritingWriteOf({}, true));
 }
 
 TEST(SecurityDescriptor, RootPaths) {
