@@ -76,8 +76,9 @@ void CopiesInFlight::Hand(HandedOut copy) {
         const FileCopyTools tools{copyFile, control, journal, check.get()};
         const DWORD error =
             replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
-        // Once the copy is whole under its name: it is written, and read
-        // back (/v), with the rights the target folder gives.
+        // Its security comes last, once it is whole under its name and read
+        // back (/v): until then the copy works with the rights the target
+        // folder gives, which the source's may not.
         if (error == 0 && securityError) *securityError = GiveSecurity(security, source, target, made.get());
         return error;
     };

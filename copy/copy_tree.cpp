@@ -165,7 +165,8 @@ private:
         if (exists && old && IsUnchanged(entry, *old)) {
             ownNames_.insert(folded);
             ++job_.outcome.filesUnchanged;
-            if (job_.security.On()) UpdateUnchangedFileSecurity(job_, snapshot_ + entry.name, source_ + entry.name, targetFile);
+            if (job_.security.On())
+                UpdateUnchangedFileSecurity(job_, snapshot_ + entry.name, source_ + entry.name, targetFile);
             Tell(job_, [&](CopyProgress& progress) {
                 progress.FileUnchanged(job_.outcome.counters, source_, entry.name);
             });

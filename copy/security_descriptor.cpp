@@ -4,7 +4,8 @@
 
 namespace {
 
-SecurityList ListOf(BOOL present, PACL list, SECURITY_DESCRIPTOR_CONTROL control, SECURITY_DESCRIPTOR_CONTROL protectedBit) {
+SecurityList ListOf(BOOL present, PACL list, SECURITY_DESCRIPTOR_CONTROL control,
+                    SECURITY_DESCRIPTOR_CONTROL protectedBit) {
     return {present != FALSE, present ? list : nullptr, (control & protectedBit) != 0};
 }
 

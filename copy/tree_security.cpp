@@ -25,7 +25,8 @@ void StartKeepingSecurity(TreeCopyJob& job, const std::wstring& targetFolder) {
     }
     job.outcome.permissionsLost = L"Permissions were not kept: the file system of " +
                                   ShownPath(job, WithTrailingBackslash(targetFolder)) +
-                                  L" keeps none (FAT32, exFAT or a share without them). The files were copied without them.";
+                                  L" keeps none (FAT32, exFAT or a share without them). The files were copied "
+                                  L"without them.";
     Note(job, job.outcome.permissionsLost);
 }
 
