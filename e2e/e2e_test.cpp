@@ -1130,7 +1130,13 @@ TEST_F(EndToEndTest, VerifiedCopiesAreCountedOnTheirOwnReportLine) {
 // /p gives each copy its source's security: under a system that keeps
 // none the run still ends whole, with nothing in the log about permissions
 // not kept; /u /p then finds every file unchanged and updates no security.
-TEST_F(EndToEndTest, PermissionsRunCopiesTheTreeAndUpdatesNothingAfterwards) {
+// The 64-bit program and the 32-bit one that users run.
+class PermissionsRunTest : public EndToEndTest, public testing::WithParamInterface<const BackEnd*> {
+protected:
+    const BackEnd& Back() const override { return *GetParam(); }
+};
+
+TEST_P(PermissionsRunTest, CopiesTheTreeAndUpdatesNothingAfterwards) {
     const std::wstring logs = FreshTempFolder(L"e2e-permissions-log");
     for (const auto& [log, switches, ending] :
          {std::tuple{L"first.log", L"/s /p /q", " dirs, "},
@@ -1148,6 +1154,9 @@ TEST_F(EndToEndTest, PermissionsRunCopiesTheTreeAndUpdatesNothingAfterwards) {
         EXPECT_NE(text.find(ending), std::string::npos) << text;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, PermissionsRunTest, testing::Values(&kLibrary64, &kTool32),
+                         [](const testing::TestParamInfo<const BackEnd*>& info) { return std::string(info.param->name); });
 
 // A file in the target that another program holds open without sharing:
 // /y replaces it once the holder lets go between the retries; held for
