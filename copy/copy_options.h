@@ -26,6 +26,10 @@ constexpr int kDefaultRetries = 3;
 constexpr int kMostRetries = 12;
 constexpr int kRetryWaitMilliseconds = 5000;
 
+// What a mirror run removes is kept this many days (/m:N, at most kMostKeepDays).
+constexpr int kDefaultKeepDays = 30;
+constexpr int kMostKeepDays = 3650;
+
 // What one copy job copies and how, as the user chose it for the whole job.
 struct CopyOptions {
     std::wstring mask = L"*.*";     // which files to copy; folders are entered whatever their names
@@ -58,7 +62,7 @@ struct CopyOptions {
     // remove more than half of the target's files removes none, unless
     // mirrorConfirmed.
     bool mirror = false;
-    int mirrorKeepDays = 30;
+    int mirrorKeepDays = kDefaultKeepDays;
     bool mirrorConfirmed = false;
     // Retries of a copy that failed with an error that usually passes (0:
     // none), and the wait before each (tests shorten it).

@@ -15,6 +15,17 @@ std::wstring SwitchValueText(const TRunParameter& switches, wchar_t letter) {
     return TrimTrailingBlanks(value);
 }
 
+// A switch's number: digits only, no more of them than `highest` has, from
+// `lowest` to `highest`; none otherwise.
+std::optional<int> NumberFrom(const std::wstring& value, int lowest, int highest) {
+    if (value.empty() || value.size() > std::to_wstring(highest).size() ||
+        value.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return std::nullopt;
+    const int number = std::stoi(value);
+    if (number < lowest || number > highest) return std::nullopt;
+    return number;
+}
+
 // Names to leave out that cannot be used would copy what the user meant to
 // leave out. None when /x is absent or usable (its names in *names).
 std::optional<std::wstring> LeaveOutNamesRefusal(const std::vector<std::wstring>& parameters,
@@ -76,8 +87,9 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
         request.refusal = L"Cannot use /t \"" + CopyThreadsText(switches) + L"\": it is not a number from 1 to 64." +
                           L"\rGive the number of files copied at a time: /t:4 (/t:1 copies one file at a time)";
     if (!request.refusal && !mirrorKeepDays)
-        request.refusal = L"Cannot use /m \"" + MirrorText(switches) + L"\": it is not a number of days from 0 to 3650." +
-                          L"\rGive the days removed files are kept: /m:30 (/m:0 deletes them at once)";
+        request.refusal = L"Cannot use /m \"" + MirrorText(switches) + L"\": it is not a number of days from 0 to " +
+                          std::to_wstring(kMostKeepDays) + L"." + L"\rGive the days removed files are kept: /m:" +
+                          std::to_wstring(kDefaultKeepDays) + L" (/m:0 deletes them at once)";
     if (!request.refusal && !retries)
         request.refusal = L"Cannot use /w \"" + RetriesText(switches) + L"\": it is not a number from 0 to " +
                           std::to_wstring(kMostRetries) + L"." +
@@ -97,12 +109,7 @@ std::wstring CopyThreadsText(const TRunParameter& switches) { return SwitchValue
 
 std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
     if (!switches.HasSwitch(L't')) return 0;
-    const std::wstring value = CopyThreadsText(switches);
-    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
-        return std::nullopt;
-    const int count = std::stoi(value);
-    if (count < 1 || count > 64) return std::nullopt;
-    return count;
+    return NumberFrom(CopyThreadsText(switches), 1, 64);
 }
 
 std::wstring MirrorText(const TRunParameter& switches) { return SwitchValueText(switches, L'm'); }
@@ -112,20 +119,12 @@ std::wstring RetriesText(const TRunParameter& switches) { return SwitchValueText
 std::optional<int> MirrorKeepDaysSwitch(const TRunParameter& switches) {
     if (!switches.HasSwitch(L'm')) return 0;
     const std::wstring value = MirrorText(switches);
-    if (value.empty()) return 30;
+    if (value.empty()) return kDefaultKeepDays;
     if (value == L"-") return 0;
-    if (value.size() > 4 || value.find_first_not_of(L"0123456789") != std::wstring::npos) return std::nullopt;
-    const int days = std::stoi(value);
-    if (days > 3650) return std::nullopt;
-    return days;
+    return NumberFrom(value, 0, kMostKeepDays);
 }
 
 std::optional<int> RetriesSwitch(const TRunParameter& switches) {
     if (!switches.HasSwitch(L'w')) return kDefaultRetries;
-    const std::wstring value = RetriesText(switches);
-    if (value.empty() || value.size() > 2 || value.find_first_not_of(L"0123456789") != std::wstring::npos)
-        return std::nullopt;
-    const int retries = std::stoi(value);
-    if (retries > kMostRetries) return std::nullopt;
-    return retries;
+    return NumberFrom(RetriesText(switches), 0, kMostRetries);
 }

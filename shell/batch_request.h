@@ -25,7 +25,7 @@ struct BatchRequest {
     std::vector<std::wstring> leaveOutNames;  // /x: file and folder names with wildcards
     int copyThreads = 0;                      // /t; 0: chosen for the target
     bool mirror = false;                      // /m, which implies /u
-    int mirrorKeepDays = 30;                  // /m:N
+    int mirrorKeepDays = kDefaultKeepDays;    // /m:N
     bool mirrorConfirmed = false;             // /f: past the mirror's removal guard
     int retries = kDefaultRetries;            // /w: of a copy that fails for a moment; 0: none
     std::optional<std::wstring> logPath;      // /l, taken whole; empty when it names no file
