@@ -253,8 +253,7 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     // A mirror run held back by its guard did not do what it was asked.
     if (outcome.removalHeld) return JobExit::kSomeNotCopied;
     // Nor did one that copied files without their permissions.
-    if (!outcome.permissionsLost.empty() || outcome.filesSecurityNotKept > 0 || outcome.foldersSecurityNotKept > 0)
-        return JobExit::kSomeNotCopied;
+    if (outcome.PermissionsNotKept()) return JobExit::kSomeNotCopied;
     return JobExit::kCopied;
 }
 
@@ -299,10 +298,8 @@ void Report(JobRun& run, bool released) {
         boxText += L"\r\r" + problem;
     }
     Log(run.inputs, logText);
-    const bool permissionsLost = !outcome.permissionsLost.empty() || outcome.filesSecurityNotKept > 0 ||
-                                 outcome.foldersSecurityNotKept > 0;
     run.host.ShowReport(boxText, !released || !notCopied.empty() || outcome.removalHeld ||
-                                     !outcome.targetLost.empty() || permissionsLost);
+                                     !outcome.targetLost.empty() || outcome.PermissionsNotKept());
     run.progress.ClosingStep(report);
 }
 

@@ -61,4 +61,9 @@ struct CopyOutcome {
     int64_t foldersSecurityNotKept = 0;
     int64_t filesSecurityUpdated = 0;
     std::wstring permissionsLost;
+
+    // Files or folders arrived without their source's permissions.
+    bool PermissionsNotKept() const {
+        return !permissionsLost.empty() || filesSecurityNotKept > 0 || foldersSecurityNotKept > 0;
+    }
 };
