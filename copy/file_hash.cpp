@@ -50,9 +50,8 @@ DWORD FlushToDisk(const std::wstring& path) {
     };
     UniqueFileHandle file = open();
     DWORD error = file ? 0 : GetLastError();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    const bool readOnly = error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-                          (attributes & FILE_ATTRIBUTE_READONLY);
+    const DWORD attributes = error == ERROR_ACCESS_DENIED ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
     if (readOnly && SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
         file = open();
         error = file ? 0 : GetLastError();
