@@ -103,17 +103,14 @@ public:
             ListingEntry entry;
             // A target that is gone ends the walk: nothing more is handed out.
             while (!copies_.TargetLost() && listing->Next(entry)) {
+                const std::wstring folded = FoldedName(entry.name);
                 // Whatever the source has here, copied or not, stays in the target.
-                std::wstring folded;
-                if (mirroring_) {
-                    folded = FoldedName(entry.name);
-                    targetListing_.MarkSeen(folded);
-                }
+                if (mirroring_) targetListing_.MarkSeen(folded);
                 if (IsFolder(entry))
                     EnterFolder(entry);
                 else if (!IsVolumeLabel(entry) &&
                          (!filesByName || matching.count(entry.name)) && !LeaveOut(job_, leftOut_, source_, entry, {}))
-                    CopyEntry(entry, mirroring_ ? std::move(folded) : FoldedName(entry.name));
+                    CopyEntry(entry, folded);
             }
         }
         if (mirroring_)

@@ -34,9 +34,10 @@ public:
     const TargetFile* Find(const std::wstring& foldedName);
     // The source folder has an entry of that folded name.
     void MarkSeen(const std::wstring& foldedName);
-    // Every entry but "." and "..", by folded name; empty when the folder
-    // could not be listed or not to its end (Listed() false).
+    // Every entry but "." and "..", by folded name, as far as the listing
+    // came: empty when the folder could not be listed.
     const std::unordered_map<std::wstring, TargetEntry>& Entries();
+    // The listing ran to its end: what Entries() lacks, the folder lacks.
     bool Listed();
 
 private:
