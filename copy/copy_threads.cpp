@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "copy/target_location.h"
 #include "win32/fs_redirection.h"
 
 // Holds the section for its lifetime. The threads and the owner meet in it
@@ -150,9 +151,7 @@ int ChooseCopyThreads(int requested, int processors, std::optional<bool> seekPen
 }
 
 std::optional<bool> TargetSeekPenalty(const std::wstring& targetFolder) {
-    wchar_t root[MAX_PATH + 1] = {};
-    if (!GetVolumePathNameW(targetFolder.c_str(), root, MAX_PATH)) return std::nullopt;
-    std::wstring volume = root;
+    std::wstring volume = VolumeRootOf(targetFolder).value_or(L"");
     if (volume.rfind(L"\\\\?\\", 0) == 0) volume.erase(0, 4);
     // A drive letter only: "C:\" -> "\\.\C:"; shares and mounted folders do not say.
     if (volume.size() != 3 || volume[1] != L':') return std::nullopt;

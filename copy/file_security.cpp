@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include "copy/target_location.h"
 #include "win32/fs_redirection.h"
 #include "win32/handles.h"
 #include "win32/privilege.h"
@@ -67,11 +68,10 @@ public:
 
     bool KeepsPermissions(const std::wstring& folder) const override {
         Wow64RedirectionOff realSystemFolder;
-        std::wstring root(folder.size() + 2, L'\0');
-        if (!GetVolumePathNameW(folder.c_str(), root.data(), static_cast<DWORD>(root.size()))) return true;
-        root.resize(wcslen(root.c_str()));
+        const std::optional<std::wstring> root = VolumeRootOf(folder);
         DWORD flags = 0;
-        if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
+        if (!root || !GetVolumeInformationW(root->c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+            return true;
         return (flags & FILE_PERSISTENT_ACLS) != 0;
     }
 

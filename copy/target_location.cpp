@@ -1,5 +1,8 @@
 #include "copy/target_location.h"
 
+#include <algorithm>
+#include <cwchar>
+
 #include "common/path.h"
 #include "copy/source_folders.h"
 #include "win32/handles.h"
@@ -88,4 +91,12 @@ std::wstring ChildPath(const std::wstring& parent, const std::wstring& name) {
 
 bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() && Upper(a) == Upper(b);
+}
+
+std::optional<std::wstring> VolumeRootOf(const std::wstring& path) {
+    // The root is never longer than the path with a backslash added.
+    std::wstring root(std::max<size_t>(path.size() + 2, MAX_PATH + 1), L'\0');
+    if (!GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) return std::nullopt;
+    root.resize(wcslen(root.c_str()));
+    return root;
 }

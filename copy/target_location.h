@@ -22,6 +22,11 @@ std::optional<FolderLocation> LocateFolder(const std::wstring& folder);
 std::wstring FinalPathBelowRoot(HANDLE folder);  // GetFinalPathNameByHandleW, where the system has it
 std::wstring LongNameBelowRoot(const std::wstring& folder);  // GetFullPathNameW and GetLongPathNameW
 
+// The root of the volume that holds path, with a trailing backslash
+// ("C:\", "\\?\C:\", "\\server\share\", a folder a volume is mounted on);
+// none when the system cannot tell. The path need not exist.
+std::optional<std::wstring> VolumeRootOf(const std::wstring& path);
+
 // A path below a volume root one level deeper; empty (unknown) stays empty.
 std::wstring ChildPath(const std::wstring& parent, const std::wstring& name);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/path.h"
 #include "common/text.h"
 #include "copy/target_location.h"
 #include "copy/tests/tree_fixture.h"
@@ -83,3 +84,17 @@ TEST(SamePathIgnoringCase, ComparesAsTheFileSystemDoes) {
 }
 
 }  // namespace
+
+// The volume's root, for a folder and for a path that does not exist yet,
+// in either spelling.
+TEST(VolumeRootOf, FindsTheRootAboveAnyPath) {
+    TreeFixture fx;
+    MakeFolder(fx.Source());
+    const std::wstring drive = fx.Root().substr(4, 3);  // "C:\" of \\?\C:\...
+    for (const std::wstring& path :
+         {fx.Source(), fx.Source(L"not\\made\\yet.txt"), fx.Source().substr(4), drive}) {
+        const std::optional<std::wstring> root = VolumeRootOf(path);
+        ASSERT_TRUE(root) << WideToUtf8(path);
+        EXPECT_TRUE(SamePathIgnoringCase(WithoutLongPathPrefix(*root), drive)) << WideToUtf8(*root);
+    }
+}
