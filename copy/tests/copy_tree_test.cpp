@@ -1283,20 +1283,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, testing::Values(false, true),
 
 // ---- Update mode ---------------------------------------------------------
 
-uint64_t LastWrite(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return FileTimeTicks(data.ftLastWriteTime);
-}
-
-void SetLastWrite(const std::wstring& path, uint64_t ticks) {
-    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    ASSERT_TRUE(file) << WideToUtf8(path);
-    const FILETIME time = TicksFileTime(ticks);
-    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &time));
-}
-
 constexpr uint64_t kSecond = 10000000;
 
 struct UpdateCase {

@@ -22,20 +22,6 @@ using Tree = std::map<std::wstring, std::string>;  // "a.txt" -> content, "sub\"
 
 std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
 
-uint64_t LastWriteOf(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
-    return FileTimeTicks(data.ftLastWriteTime);
-}
-
-void SetLastWriteOf(const std::wstring& path, uint64_t ticks) {
-    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    ASSERT_TRUE(file) << WideToUtf8(path);
-    const FILETIME time = TicksFileTime(ticks);
-    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &time));
-}
-
 // The real file system, with entries of chosen names shown as links, moves
 // of chosen names that fail, and what was listed and deleted. A link is
 // deleted as a link is: it goes, and what it led to stays (here: the real
@@ -376,12 +362,12 @@ TEST_F(MirrorTest, AnEntryThatCannotBeMovedStaysAndIsLogged) {
 TEST_F(MirrorTest, AFolderThatLostEntriesKeepsItsSourceFoldersTimes) {
     Make(fx.Source(), {{L"sub\\", ""}, {L"sub\\a.txt", "a"}});
     Make(fx.Target(), {{L"sub\\", ""}, {L"sub\\old.txt", "o"}});
-    SetLastWriteOf(fx.Source(L"sub"), 130000000000000000ull);
+    SetLastWrite(fx.Source(L"sub"), 130000000000000000ull);
 
     Run();
 
     ASSERT_EQ(job.outcome.filesRemoved, 1);
-    EXPECT_EQ(LastWriteOf(fx.Target(L"sub")), 130000000000000000ull);
+    EXPECT_EQ(LastWrite(fx.Target(L"sub")), 130000000000000000ull);
 }
 
 // ---- Aging ----------------------------------------------------------------------

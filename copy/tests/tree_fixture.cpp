@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "copy/system_list.h"
 #include "win32/handles.h"
 
@@ -116,6 +117,20 @@ std::string ReadFileText(const std::wstring& path) {
     DWORD read = 0;
     while (ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
     return content;
+}
+
+uint64_t LastWrite(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+    return FileTimeTicks(data.ftLastWriteTime);
+}
+
+void SetLastWrite(const std::wstring& path, uint64_t ticks) {
+    UniqueFileHandle file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(file) << WideToUtf8(path);
+    const FILETIME time = TicksFileTime(ticks);
+    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &time));
 }
 
 Answer ScriptedPrompts::Ask(Kind kind, const std::wstring& question) {

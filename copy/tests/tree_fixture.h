@@ -45,6 +45,10 @@ std::vector<uint8_t> SymlinkData(const std::wstring& substitute, bool relative);
 void MakeFolder(const std::wstring& path);
 void WriteFileText(const std::wstring& path, const std::string& content, DWORD attributes = 0);
 std::string ReadFileText(const std::wstring& path);
+// A file's or folder's last-write time in 100 ns ticks, and setting it (the
+// test fails where it cannot be set).
+uint64_t LastWrite(const std::wstring& path);
+void SetLastWrite(const std::wstring& path, uint64_t ticks);
 
 // Answers the tree copy's questions from a script and keeps what they asked;
 // a question beyond the script fails the test and answers Cancel. Hand it to

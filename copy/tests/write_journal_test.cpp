@@ -37,14 +37,6 @@ uint64_t CurrentTime() {
     return uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime;
 }
 
-void SetLastWriteTime(const std::wstring& path, uint64_t time) {
-    UniqueFileHandle file(
-        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(file);
-    const FILETIME written{static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
-    ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &written));
-}
-
 std::wstring ThisProgram() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -240,7 +232,7 @@ TEST_F(JournalEntries, RunningJobsAndForeignFilesAreLeftAlone) {
 // A file made after the journal's last line is not what the killed run left.
 TEST_F(JournalEntries, FilesMadeAfterTheLastLineStay) {
     Journal("+later.bin\n");
-    SetLastWriteTime(fx.Target(L"~vantorel-00000001.journal"), CurrentTime() - 3600 * kSecond);
+    SetLastWrite(fx.Target(L"~vantorel-00000001.journal"), CurrentTime() - 3600 * kSecond);
     WriteFileText(fx.Target(L"later.bin"), "made since");
 
     EXPECT_TRUE(Recover().empty());
@@ -284,7 +276,7 @@ TEST_P(LeftFileTable, GoesOnlyWhenItIsStillTheKilledRunsFile) {
     char begun[40];
     snprintf(begun, sizeof begun, "@%016llX\n", static_cast<unsigned long long>(kBegun));
     Journal(begun + ("+" + path + "\n") + (c.identityNoted ? MadeLine(c.file, kMade) : std::string()));
-    SetLastWriteTime(fx.Target(L"~vantorel-00000001.journal"), kLastLine);
+    SetLastWrite(fx.Target(L"~vantorel-00000001.journal"), kLastLine);
     ScriptedFacts facts;
     facts.files[fx.Target(c.file)] = {c.found, kLastLine + c.writtenAfterLastLine * static_cast<int64_t>(kSecond)};
 
@@ -323,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(JournalEntries, AJournalFoundAgainDoesNotRemoveTheWholeCopy) {
     const std::wstring whole = fx.Root() + L"\\whole.txt";
     WriteFileText(whole, "whole");
-    SetLastWriteTime(whole, CurrentTime() - 86400 * kSecond);
+    SetLastWrite(whole, CurrentTime() - 86400 * kSecond);
     WriteFileText(fx.Target(L"a.txt"), "half");
     char begun[40];
     snprintf(begun, sizeof begun, "@%016llX\n", static_cast<unsigned long long>(CurrentTime() - 60 * kSecond));
