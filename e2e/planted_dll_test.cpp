@@ -7,7 +7,10 @@
 // for a DLL that is not one of its known DLLs, runs the program in batch
 // mode (through the shipped library or tool and the model of the shadow copy
 // service, installed in the prefix's system folders) or the tool, checks that
-// they did their work, and fails when a marker wrote its file.
+// they did their work, and fails when a marker wrote its file. The program
+// runs quiet (its window starts minimized and never paints) and with its
+// window shown: painted with the system's visual style, through a question
+// box and the report box.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -28,10 +31,13 @@
 namespace {
 
 // Names the program, its snapshot components or the system libraries they
-// use load: msimg32 (imported by the program once), vssapi (loaded by the
-// tool and the libraries), comctl32 (the common controls, which the program
-// loads through its manifest's side-by-side assembly), uxtheme (its drawn
-// buttons' style), and libraries that system libraries load on demand. version.dll is left out: Wine's own user32.dll imports it, so
+// use load: vssapi (loaded by the tool and the libraries), comctl32 (the
+// common controls, which the program loads through its manifest's
+// side-by-side assembly), uxtheme and msimg32 (loaded by name when a themed
+// window paints: Wine's load trace, WINEDEBUG=+loaddll, shows both after the
+// program's start, for the window, a message box and the folder browser),
+// dwmapi (the same on Windows), and libraries that system libraries load on
+// demand. version.dll is left out: Wine's own user32.dll imports it, so
 // Wine takes it from the program's folder before any code of the program
 // runs (on Windows user32 does not import it, and it is loaded on demand).
 const wchar_t* const kPlantedNames[] = {L"vssapi", L"msimg32", L"comctl32", L"uxtheme", L"dwmapi", L"cryptbase", L"propsys"};
@@ -47,7 +53,9 @@ struct ShippedFile {
     const wchar_t* name;
 };
 
-enum class Run { kProgram, kTool };
+// kProgram: a quiet batch run; kWindow: a batch run with its window shown,
+// a question and the report answered; kTool: the snapshot tool alone.
+enum class Run { kProgram, kWindow, kTool };
 
 struct PlantedCase {
     const char* name;
@@ -79,6 +87,17 @@ const PlantedCase kCases[] = {
      {{VANTOREL_DIST_WIN64 "/vantorel.exe", L"vantorel.exe"},
       {VANTOREL_DIST_WIN64 "/snaphelpvista.dll", L"snaphelpvista.dll"}},
      MARKER_WIN64, DRIVER_WIN64, false, nullptr, L"client", Run::kProgram},
+    // The same two with their windows painted.
+    {"program32_window",
+     {{VANTOREL_DIST_WIN32 "/vantorel.exe", L"vantorel.exe"},
+      {VANTOREL_DIST_WIN32 "/snaphelp64.exe", L"snaphelp64.exe"},
+      {VANTOREL_DIST_WIN32 "/snaphelp642008.exe", L"snaphelp642008.exe"},
+      {VANTOREL_DIST_WIN32 "/snaphelp642008r2.exe", L"snaphelp642008r2.exe"}},
+     MARKER_WIN32, DRIVER_WIN32, true, nullptr, L"client", Run::kWindow},
+    {"program64_window",
+     {{VANTOREL_DIST_WIN64 "/vantorel.exe", L"vantorel.exe"},
+      {VANTOREL_DIST_WIN64 "/snaphelpvista.dll", L"snaphelpvista.dll"}},
+     MARKER_WIN64, DRIVER_WIN64, false, nullptr, L"client", Run::kWindow},
     {"tool",
      {{VANTOREL_DIST_WIN64 "/snaphelp642008.exe", L"snaphelp642008.exe"}},
      MARKER_WIN64, DRIVER_WIN64, false, nullptr, L"client", Run::kTool},
@@ -201,11 +220,33 @@ TEST_P(PlantedDllTest, NoPlantedDllRunsWhileTheShippedBinariesDoTheirWork) {
     RemoveMarkers(folder_);
 
     const std::wstring run = folder_ + GetParam().files[0].name;
-    if (GetParam().run == Run::kProgram) {
+    if (GetParam().run != Run::kTool) {
         const std::wstring target = FreshTempFolder(L"planted-target") + L"out";
-        RunningProgram program(run, L"\"T:\\data\\*.*\" \"" + target + L"\" /s /q");
+        const bool window = GetParam().run == Run::kWindow;
+        if (window) {
+            // An older a.txt in the target: the window asks before replacing it.
+            ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+            ASSERT_TRUE(WriteWholeFile(target + L"\\a.txt", "older"));
+        }
+        RunningProgram program(run, L"\"T:\\data\\*.*\" \"" + target + L"\" /s" + (window ? L"" : L" /q"));
         ASSERT_TRUE(program.Started());
-        EXPECT_TRUE(program.Exited(90000)) << "the quiet run did not end by itself";
+        if (window) {
+            ProgramBox question = program.WaitForBox(90000);
+            ASSERT_NE(question.hwnd, nullptr) << "no question about the older a.txt\n" << ModelLog();
+            EXPECT_EQ(question.Caption(), L"Confirmation") << WideToUtf8(question.Text());
+            question.Press(Answer::Yes);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const std::vector<ProgramBox> boxes = program.Boxes();
+                    return boxes.empty() || boxes[0].hwnd != question.hwnd;
+                },
+                10000));
+            ProgramBox report = program.WaitForBox(90000);
+            ASSERT_NE(report.hwnd, nullptr) << "no report\n" << ModelLog();
+            EXPECT_EQ(report.Caption(), L"Information") << WideToUtf8(report.Text());
+            report.Press(Answer::Ok);  // closes the program
+        }
+        EXPECT_TRUE(program.Exited(90000)) << "the run did not end";
         EXPECT_EQ(program.ExitCode(), 0u) << ModelLog();
         std::string a, b;
         EXPECT_TRUE(ReadWholeFile(target + L"\\a.txt", &a) && a == "alpha") << "not copied: a.txt\n" << ModelLog();

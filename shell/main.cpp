@@ -12,6 +12,7 @@
 #include "win32/common_controls.h"
 #include "win32/guarded_call.h"
 #include "win32/process_guard.h"
+#include "win32/system_library.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void ShowMainWindow(TForm1& form) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     GuardProcessAtStart();
+    LoadDrawingLibraries();
     InitCurrentCommonControls();
     InitVersionRecord();
     RunParameter = new TRunParameter(true, 10);  // lives until the process ends

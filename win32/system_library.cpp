@@ -21,3 +21,11 @@ HMODULE LoadSystemLibrary(const wchar_t* fileName) {
         module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return module;
 }
+
+void LoadDrawingLibraries() {
+    // Where the system cannot be told to search only its own folder (XP,
+    // Server 2003, Vista and 7 without KB2533623), and under Wine, which
+    // takes a native DLL of these names from the program's folder, a load by
+    // name would look beside the program first.
+    for (const wchar_t* name : {L"uxtheme.dll", L"dwmapi.dll", L"msimg32.dll"}) LoadSystemLibrary(name);
+}

@@ -17,3 +17,10 @@ std::wstring SystemFolderPath();
 // it needs in turn come from the system folder as well. Null on failure,
 // with the error in GetLastError.
 HMODULE LoadSystemLibrary(const wchar_t* fileName);
+
+// Loads, by full path from the system folder, the libraries that drawing and
+// the visual styles load by name once a window paints (uxtheme, dwmapi,
+// msimg32), and keeps them: a later load by name finds the module loaded
+// and searches no folder. Before the first window, in programs with
+// windows. A library the system lacks (dwmapi before Vista) is skipped.
+void LoadDrawingLibraries();
