@@ -336,7 +336,11 @@ std::wstring RemovedText(const CopyOutcome& outcome) {
 
 std::vector<std::wstring> PermissionsTexts(const CopyOutcome& outcome, bool update) {
     std::vector<std::wstring> lines;
-    if (!outcome.permissionsLost.empty()) lines.push_back(outcome.permissionsLost);
+    if (outcome.permissionsLost.empty())
+        lines.push_back(L"Permissions kept: " + std::to_wstring(outcome.filesSecurityKept) + L" files, " +
+                        std::to_wstring(outcome.foldersSecurityKept) + L" folders.");
+    else
+        lines.push_back(outcome.permissionsLost);
     if (outcome.filesSecurityNotKept > 0 || outcome.foldersSecurityNotKept > 0)
         lines.push_back(L"Permissions not kept: " + std::to_wstring(outcome.filesSecurityNotKept) + L" files, " +
                         std::to_wstring(outcome.foldersSecurityNotKept) +

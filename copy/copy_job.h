@@ -60,8 +60,9 @@ std::wstring ExcludedText(const CopyOutcome& outcome);
 // "Removed: N files, M folders.": what a mirror run moved out of the target.
 std::wstring RemovedText(const CopyOutcome& outcome);
 
-// What the report says of permissions (/p), a line each: the target keeps
-// none, objects whose security was not kept, unchanged files updated.
+// What the report says of permissions (/p), a line each: what holds its
+// source's security (or that the target keeps none), objects whose security
+// was not kept, unchanged files updated.
 std::vector<std::wstring> PermissionsTexts(const CopyOutcome& outcome, bool update);
 
 // What the report adds when files were not copied; empty when all were.

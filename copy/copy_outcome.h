@@ -53,10 +53,13 @@ struct CopyOutcome {
     // Why the run stopped early, naming the target, when no copy reached it
     // for a while (a network target gone); empty otherwise.
     std::wstring targetLost;
-    // Permissions (/p): files and folders that were copied but whose
-    // security could not be read or set (the log names each), unchanged
-    // files that got their source's security, and, when the target's file
-    // system keeps no permissions, the one line that says so.
+    // Permissions (/p): files and folders that hold their source's security
+    // after the run (given, or held already), those that were copied but
+    // whose security could not be read or set (the log names each),
+    // unchanged files that got their source's security, and, when the
+    // target's file system keeps no permissions, the one line that says so.
+    int64_t filesSecurityKept = 0;
+    int64_t foldersSecurityKept = 0;
     int64_t filesSecurityNotKept = 0;
     int64_t foldersSecurityNotKept = 0;
     int64_t filesSecurityUpdated = 0;

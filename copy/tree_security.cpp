@@ -33,6 +33,7 @@ void StartKeepingSecurity(TreeCopyJob& job, const std::wstring& targetFolder) {
 void CountFileSecurity(TreeCopyJob& job, const std::wstring& shownSource, const std::wstring& target, DWORD error) {
     if (error == 0) {
         ++job.securityWritten;
+        ++job.outcome.filesSecurityKept;
         return;
     }
     ++job.outcome.filesSecurityNotKept;
@@ -42,6 +43,7 @@ void CountFileSecurity(TreeCopyJob& job, const std::wstring& shownSource, const 
 void UpdateUnchangedFileSecurity(TreeCopyJob& job, const std::wstring& source, const std::wstring& shownSource,
                                  const std::wstring& target) {
     const SecurityUpdate update = UpdateSecurity(job.security, source, target);
+    if (update.error == 0) ++job.outcome.filesSecurityKept;
     if (update.written) {
         ++job.securityWritten;
         ++job.outcome.filesSecurityUpdated;
@@ -63,7 +65,10 @@ void KeepFolderSecurity(TreeCopyJob& job, const std::wstring& source, const std:
         update = UpdateSecurity(job.security, WithoutTrailingBackslash(source), folder);
     }
     if (update.written) ++job.securityWritten;
-    if (update.error == 0) return;
+    if (update.error == 0) {
+        ++job.outcome.foldersSecurityKept;
+        return;
+    }
     ++job.outcome.foldersSecurityNotKept;
     NoteNotKept(job, WithoutTrailingBackslash(shownSource), folder, update.error);
 }
@@ -76,7 +81,10 @@ void SettleTreeSecurity(TreeCopyJob& job, const std::wstring& sourceFolder, cons
     Tell(job, [](CopyProgress& progress) { progress.ClosingStep(L"Passing on permissions"); });
     const DWORD error = SettleTopSecurity(job.security, WithoutTrailingBackslash(sourceFolder), target, sourceIsRoot,
                                           IsRootPath(target));
-    if (error == 0) return;
+    if (error == 0) {
+        ++job.outcome.foldersSecurityKept;
+        return;
+    }
     ++job.outcome.foldersSecurityNotKept;
     Note(job, L"Permissions not kept: " + ShownPath(job, WithTrailingBackslash(target)) +
                   L": it could not pass on what it inherits to the copy: error code " + ErrorCodeText(error));

@@ -1129,7 +1129,9 @@ TEST_F(EndToEndTest, VerifiedCopiesAreCountedOnTheirOwnReportLine) {
 
 // /p gives each copy its source's security: under a system that keeps
 // none the run still ends whole, with nothing in the log about permissions
-// not kept; /u /p then finds every file unchanged and updates no security.
+// not kept, and says what it kept (the three folders and the top one); /u
+// /p then finds every file unchanged and updates no security (the top
+// folder, where nothing was written, is left as it is).
 // The 64-bit program and the 32-bit one that users run.
 class PermissionsRunTest : public EndToEndTest, public testing::WithParamInterface<const BackEnd*> {
 protected:
@@ -1139,8 +1141,9 @@ protected:
 TEST_P(PermissionsRunTest, CopiesTheTreeAndUpdatesNothingAfterwards) {
     const std::wstring logs = FreshTempFolder(L"e2e-permissions-log");
     for (const auto& [log, switches, ending] :
-         {std::tuple{L"first.log", L"/s /p /q", " dirs, "},
-          std::tuple{L"again.log", L"/s /u /p /q", " Unchanged: 6 files. Permissions updated: 0 unchanged files."}}) {
+         {std::tuple{L"first.log", L"/s /p /q", " Permissions kept: 6 files, 4 folders."},
+          std::tuple{L"again.log", L"/s /u /p /q",
+                     " Unchanged: 6 files. Permissions kept: 6 files, 3 folders. Permissions updated: 0 unchanged files."}}) {
         RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", std::wstring(switches) + L" \"/l " + logs + log + L"\""));
         ASSERT_TRUE(program.Started());
         ASSERT_TRUE(EndsWithoutABox(program, 60000));

@@ -630,13 +630,18 @@ TEST_P(PermissionsJobTable, TurnsOnItsPrivilegesAndReportsWhatWasNotKept) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PermissionsJobTable,
     testing::Values(
-        PermissionsJobCase{"AllKept", false, false, false, false, JobExit::kCopied, L"", ""},
-        PermissionsJobCase{"AuditPrivilegeRefused", false, true, false, false, JobExit::kCopied, L"",
+        // Both files, the folder sub and the top folder.
+        PermissionsJobCase{"AllKept", false, false, false, false, JobExit::kCopied,
+                           L"\rPermissions kept: 2 files, 2 folders.", " Permissions kept: 2 files, 2 folders."},
+        PermissionsJobCase{"AuditPrivilegeRefused", false, true, false, false, JobExit::kCopied,
+                           L"\rPermissions kept: 2 files, 2 folders.",
                            "The security privilege could not be turned on: error code 1300"},
-        PermissionsJobCase{"RestorePrivilegeRefused", true, false, false, false, JobExit::kCopied, L"",
+        PermissionsJobCase{"RestorePrivilegeRefused", true, false, false, false, JobExit::kCopied,
+                           L"\rPermissions kept: 2 files, 2 folders.",
                            "The restore privilege could not be turned on: error code 1300"},
         PermissionsJobCase{"OneFileNotKept", false, false, true, false, JobExit::kSomeNotCopied,
-                           L"\rPermissions not kept: 1 files, 0 folders (copied all the same); the log names them.",
+                           L"\rPermissions kept: 1 files, 2 folders.\rPermissions not kept: 1 files, 0 folders (copied "
+                           L"all the same); the log names them.",
                            "Permissions not kept: T:\\data\\a.txt => "},
         PermissionsJobCase{"TargetKeepsNone", false, false, false, true, JobExit::kSomeNotCopied,
                            L"\rPermissions were not kept: the file system of %T\\ keeps none (FAT32, exFAT or a share "
