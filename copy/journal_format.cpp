@@ -106,6 +106,12 @@ std::string MadeLine(const std::wstring& relative, const FileIdentity& identity)
 
 std::string EndLine(const std::wstring& relative) { return Line('-', relative); }
 
+std::string StillWritingLine(uint64_t now) {
+    char line[24];
+    std::snprintf(line, sizeof line, "*%016llX\n", static_cast<unsigned long long>(now));
+    return line;
+}
+
 std::optional<JournalContent> ReadJournalText(const std::string& text) {
     if (text.compare(0, sizeof kFirstLine - 1, kFirstLine) != 0) return std::nullopt;  // someone else's file
     JournalContent content;

@@ -15,8 +15,12 @@
 //   +<path>                      a file is about to be written under this name
 //   =<8+16 hex digits> <path>    the system made it: volume serial, file index
 //   -<path>                      it is whole under this name, or gone
-// Paths are below the journal's folder. Older journals have no "@" or "="
-// lines; older programs pass over lines they do not know.
+//   *<16 hex digits>             files are still being written (system time)
+// Paths are below the journal's folder. While files are being written the
+// job notes so every half second, so that the journal's last write is never
+// far from the moment a killed job stopped, however long a copy takes.
+// Older journals have no "@", "=" or "*" lines; older programs pass over
+// lines they do not know.
 
 // Which file a path led to: the volume's serial number and the file's index
 // on it, as the system gives them for an open file.
@@ -43,6 +47,7 @@ std::string JournalHead(uint64_t now);
 std::string BeginLine(const std::wstring& relative);
 std::string MadeLine(const std::wstring& relative, const FileIdentity& identity);
 std::string EndLine(const std::wstring& relative);
+std::string StillWritingLine(uint64_t now);
 
 // What a journal's text tells: none when it is not a journal.
 struct UnfinishedFile {

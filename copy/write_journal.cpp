@@ -1,5 +1,7 @@
 #include "copy/write_journal.h"
 
+#include <process.h>
+
 #include <atomic>
 
 #include "common/path.h"
@@ -8,6 +10,11 @@
 #include "win32/fs_redirection.h"
 
 namespace {
+// How often the journal notes that files are still being written: well
+// within the 2 s the next run allows between the journal's last write and
+// a file's.
+constexpr DWORD kStillWritingEveryMs = 500;
+
 uint64_t Now() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
@@ -19,6 +26,10 @@ WriteJournal::WriteJournal(std::wstring targetFolder, JournalNotes notes)
     : folder_(WithTrailingBackslash(std::move(targetFolder))), notes_(std::move(notes)) {}
 
 WriteJournal::~WriteJournal() {
+    if (ticker_) {
+        SetEvent(stopTicker_.Get());
+        WaitForSingleObject(ticker_.Get(), INFINITE);
+    }
     try {
         if (file_) {
             file_.Reset();
@@ -57,6 +68,8 @@ void WriteJournal::Begin(const std::wstring& path) {
     const std::string line = BeginLine(Relative(path));
     std::lock_guard<std::mutex> lock(mutex_);
     Note(line);
+    ++writing_;
+    if (!ticker_ && file_) StartTicker();
 }
 
 void WriteJournal::Made(const std::wstring& path, HANDLE file) noexcept {
@@ -77,6 +90,31 @@ void WriteJournal::End(const std::wstring& path) {
     const std::string line = EndLine(Relative(path));
     std::lock_guard<std::mutex> lock(mutex_);
     Note(line);
+    if (writing_ > 0) --writing_;
+}
+
+void WriteJournal::StartTicker() {
+    stopTicker_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stopTicker_) return;
+    // Without the thread the journal works as before it had one: a kill
+    // long after the last line may then leave a small file to the next run.
+    ticker_.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, TickerMain, this, 0, nullptr)));
+}
+
+unsigned __stdcall WriteJournal::TickerMain(void* self) {
+    static_cast<WriteJournal*>(self)->Tick();
+    return 0;
+}
+
+void WriteJournal::Tick() {
+    while (WaitForSingleObject(stopTicker_.Get(), kStillWritingEveryMs) == WAIT_TIMEOUT) {
+        try {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (writing_ > 0 && file_) Note(StillWritingLine(Now()));
+        } catch (...) {
+            // Nothing unwinds out of the thread; the next tick tries again.
+        }
+    }
 }
 
 bool WriteJournal::Create() {

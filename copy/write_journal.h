@@ -12,7 +12,10 @@
 // in a small hidden file of the target folder (copy/journal_format.h): the
 // time the job began it, a line before each file is written under its real
 // or its temporary name, the file's identity once the system has made it,
-// and a line when it is whole there (or gone). A job that ends deletes its
+// and a line when it is whole there (or gone); while any file is being
+// written, a line every half second that it still is (a thread of the
+// journal's own: a copy may take minutes, and under some systems the copy
+// tells nothing while it runs). A job that ends deletes its
 // journal; one that is killed leaves it, and with it the names of the files
 // it left half written, for the next job into that target
 // (copy/journal_recovery.h).
@@ -47,6 +50,9 @@ public:
     void End(const std::wstring& path);
 
 private:
+    static unsigned __stdcall TickerMain(void* self);
+    void Tick();
+    void StartTicker();  // with the lock held
     void Note(const std::string& line);  // with the lock held
     bool Create();
     bool IsBelow(const std::wstring& path) const;
@@ -58,4 +64,7 @@ private:
     UniqueFileHandle file_;
     std::wstring path_;
     DWORD failure_ = 0;          // why no journal could be made: the copy goes on without one
+    int writing_ = 0;            // files begun and not yet ended
+    UniqueKernelHandle stopTicker_;  // manual-reset: the journal ends
+    UniqueKernelHandle ticker_;      // the thread that notes files are still being written
 };

@@ -53,7 +53,9 @@ std::vector<std::wstring> JournalsIn(const std::wstring& folder) {
 // The copy of the child below: each file whole, but the one named in
 // VANTOREL_KILL_AT, of which half is written before it waits to be killed.
 // As on Windows, the progress routine hears of the new file before any of
-// its data is written (Wine's own copy never calls it).
+// its data is written (Wine's own copy never calls it). With
+// VANTOREL_KILL_SLOWLY, from a slow source: the half comes in pieces over
+// some seconds, and the progress routine is never called, as under Wine.
 BOOL WINAPI HalfThenWait(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data, LPBOOL,
                          DWORD flags) {
     const std::wstring at = EnvironmentValue(L"VANTOREL_KILL_AT");
@@ -63,11 +65,18 @@ BOOL WINAPI HalfThenWait(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE prog
     const std::string content = ReadFileText(source);
     UniqueFileHandle file(CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     if (!file) return FALSE;
+    const bool slowly = !EnvironmentValue(L"VANTOREL_KILL_SLOWLY").empty();
     LARGE_INTEGER total{}, none{};
     total.QuadPart = static_cast<LONGLONG>(content.size());
-    if (progress) progress(total, none, total, none, 1, CALLBACK_STREAM_SWITCH, nullptr, file.Get(), data);
-    DWORD written = 0;
-    WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size() / 2), &written, nullptr);
+    if (progress && !slowly)
+        progress(total, none, total, none, 1, CALLBACK_STREAM_SWITCH, nullptr, file.Get(), data);
+    const int pieces = slowly ? 8 : 1;
+    const size_t piece = content.size() / 2 / pieces;
+    for (int i = 0; i < pieces; ++i) {
+        if (slowly) Sleep(400);
+        DWORD written = 0;
+        WriteFile(file.Get(), content.data() + i * piece, static_cast<DWORD>(piece), &written, nullptr);
+    }
     WriteWholeFile(EnvironmentValue(L"VANTOREL_KILL_READY"), "half written");
     Sleep(INFINITE);
     return FALSE;
@@ -87,6 +96,7 @@ struct KillCase {
     const char* name;
     const wchar_t* killedAt;   // the file being written when the program is killed
     bool underTemporaryName;   // how it was being written
+    bool slowly = false;       // over more than 3 s, the system's copy telling nothing meanwhile
 };
 
 class KilledRunTest : public testing::TestWithParam<KillCase> {};
@@ -94,7 +104,9 @@ class KilledRunTest : public testing::TestWithParam<KillCase> {};
 // A program killed in the middle of a file leaves part of it: a small file
 // under its own name, a large one under a temporary name. The next run into
 // the same target removes exactly that, says so, and copies the file whole;
-// files of the user that merely look like ours stay.
+// files of the user that merely look like ours stay. A small file that was
+// written for seconds after the journal's last file line, with no identity
+// noted, is still known as half written: the journal notes while copies run.
 TEST_P(KilledRunTest, NextRunRemovesWhatWasHalfWrittenAndCopiesItWhole) {
     TreeFixture fx;
     const Tree source = {{L"a.bin", Bytes(250000, 'a')}, {L"b.bin", Bytes(300000, 'b')},
@@ -106,6 +118,7 @@ TEST_P(KilledRunTest, NextRunRemovesWhatWasHalfWrittenAndCopiesItWhole) {
 
     const std::wstring ready = fx.Root() + L"\\child-ready";
     SetEnvironmentVariableW(L"VANTOREL_KILL_AT", GetParam().killedAt);
+    SetEnvironmentVariableW(L"VANTOREL_KILL_SLOWLY", GetParam().slowly ? L"1" : nullptr);
     SetEnvironmentVariableW(L"VANTOREL_KILL_READY", ready.c_str());
     SetEnvironmentVariableW(L"VANTOREL_KILL_DEVICE", fx.DevicePath().c_str());
     SetEnvironmentVariableW(L"VANTOREL_KILL_TARGET", fx.Target().c_str());
@@ -144,7 +157,7 @@ TEST_P(KilledRunTest, NextRunRemovesWhatWasHalfWrittenAndCopiesItWhole) {
             identified |= GetParam().underTemporaryName ? IsTemporaryCopyName(path) : path == GetParam().killedAt;
         }
     }
-    EXPECT_TRUE(identified);
+    EXPECT_EQ(identified, !GetParam().slowly);
 
     TreeCopyJob job;
     job.devicePath = fx.DevicePath();
@@ -166,7 +179,8 @@ TEST_P(KilledRunTest, NextRunRemovesWhatWasHalfWrittenAndCopiesItWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Files, KilledRunTest,
                          testing::Values(KillCase{"SmallUnderItsName", L"a.bin", false},
-                                         KillCase{"LargeUnderATemporaryName", L"b.bin", true}),
+                                         KillCase{"LargeUnderATemporaryName", L"b.bin", true},
+                                         KillCase{"SmallWrittenSlowlyUntold", L"a.bin", false, true}),
                          [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 // A journal left in the target by hand, as someone who may write there could.
