@@ -71,13 +71,21 @@ void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_
                     const std::wstring& sourceFolder, const SnapshotPlace& snapshot, const std::wstring& targetFolder,
                     bool top, const FolderLook& look, std::wstring refusal = {});
 
+// The rules for the entries of one source folder: the job's, and at the
+// top the name the target's removal folder has.
+FolderExclusions RulesOfFolder(const TreeCopyJob& job, const std::wstring& belowRoot, bool top) {
+    FolderExclusions rules = ExclusionsOf(job).InFolder(belowRoot);
+    if (top) rules.Add(RemovalFolderRule());
+    return rules;
+}
+
 // One level of the descent: the folders of one CopyTree call. With a
 // refusal, nothing is written into the target folder: each file that would
 // have gone there is counted and noted as not copied, for that reason.
 class FolderCopy {
 public:
     FolderCopy(TreeCopyJob& job, CopiesInFlight& copies, std::shared_ptr<FolderState> state,
-               const SnapshotPlace& snapshot, bool targetIsNew, std::wstring refusal)
+               const SnapshotPlace& snapshot, bool top, bool targetIsNew, std::wstring refusal)
         : copies_(copies),
           job_(job),
           state_(std::move(state)),
@@ -89,7 +97,7 @@ public:
           refusal_(std::move(refusal)),
           mirroring_(job_.options.mirror && refusal_.empty() && !targetIsNew),
           targetListing_(target_, *job_.collaborators.targetEntries),
-          leftOut_(ExclusionsOf(job_).InFolder(belowRoot_)) {}
+          leftOut_(RulesOfFolder(job_, belowRoot_, top)) {}
 
     void Run() {
         // Folders are entered whatever their names: when the mask would leave
@@ -256,7 +264,7 @@ void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_
     }
     if (job.security.On()) state->madeSecurity = std::make_shared<MadeSecurity>();
     if (refusal.empty()) copies.FolderEntered(state);
-    FolderCopy(job, copies, std::move(state), snapshot, targetIsNew, std::move(refusal)).Run();
+    FolderCopy(job, copies, std::move(state), snapshot, top, targetIsNew, std::move(refusal)).Run();
 }
 
 bool HasDriveLetter(const std::wstring& path) { return path.size() >= 2 && path[1] == L':'; }

@@ -73,6 +73,8 @@ public:
     bool Empty() const { return rules_.empty(); }
     // The rule that leaves the entry out; null when none does.
     const ExclusionRule* Match(std::wstring_view name, bool folder) const;
+    // One more rule for this folder alone; it must outlive the rules.
+    void Add(const ExclusionRule& rule) { rules_.push_back(&rule); }
 
 private:
     friend class Exclusions;

@@ -230,6 +230,12 @@ void RemoveWhatTheSourceLacks(TreeCopyJob& job) {
     DeleteAgedRuns(job, now);
 }
 
+const ExclusionRule& RemovalFolderRule() {
+    static const ExclusionRule rule{L"the name of the removal folder at the top of the target", L"", false,
+                                    NamePattern(kRemovalFolder), true};
+    return rule;
+}
+
 std::wstring RemovalRunName(const SYSTEMTIME& time) {
     wchar_t text[32];
     swprintf(text, 32, L"%04u-%02u-%02u %02u-%02u-%02u", time.wYear, time.wMonth, time.wDay, time.wHour,

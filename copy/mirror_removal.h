@@ -17,6 +17,11 @@
 
 constexpr const wchar_t* kRemovalFolder = L".vantorel-removed";
 
+// The removal folder's name at the top of the target is the program's own:
+// a source entry of that name at the top of the source would land there and
+// pass for runs of the removal folder. The rule that leaves it out.
+const ExclusionRule& RemovalFolderRule();
+
 // A removal guard: a run that would take out more than this many files and
 // more than half of the target's files removes none unless confirmed.
 constexpr int64_t kGuardFiles = 10;

@@ -75,6 +75,28 @@ TEST_F(LeftOutTest, TheShadowStorageFolderAtTheDriveRootIsAlwaysLeftOut) {
                             L"system keeps the shadow storage there)"}));
 }
 
+// The target's removal folder has its name at the top of the target: a
+// source folder of that name at the top of the source would pass for it
+// (its dated folders for runs to age). It is left out, counted and logged,
+// whatever the switches; below the top the name is a name like any other.
+TEST_F(LeftOutTest, TheRemovalFolderNameAtTheTopIsTheTargets) {
+    Put(L".vantorel-removed\\2026-01-01 00-00-00\\old.txt", "the source's");
+    Put(L".vantorel-removed\\notes.txt", "n");
+    Put(L"sub\\.vantorel-removed\\kept.txt", "k");
+    Put(L"a.txt", "a");
+    job.exclusions = nullptr;
+
+    Copy();
+
+    EXPECT_EQ(Copied(), (Tree{{L"a.txt", "a"},
+                              {L"sub\\", ""},
+                              {L"sub\\.vantorel-removed\\", ""},
+                              {L"sub\\.vantorel-removed\\kept.txt", "k"}}));
+    EXPECT_EQ(job.outcome.filesExcluded, 2);
+    EXPECT_EQ(notes, (Lines{L"Excluded folder: Z:\\src\\.vantorel-removed\\ with 2 files (the name of the removal "
+                            L"folder at the top of the target)"}));
+}
+
 // A file left out counts one; a folder left out the files below it that the
 // mask would have taken.
 struct NamesCase {
