@@ -249,7 +249,8 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     // A target lost on the way is one that could not be used, unless files got there before.
     if (!outcome.targetLost.empty())
         return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
-    if (outcome.filesFailed > 0 || outcome.nameClashes > 0) return JobExit::kSomeNotCopied;
+    if (outcome.filesFailed > 0 || outcome.nameClashes > 0 || outcome.foldersNotListed > 0)
+        return JobExit::kSomeNotCopied;
     // A mirror run held back by its guard did not do what it was asked.
     if (outcome.removalHeld) return JobExit::kSomeNotCopied;
     // Nor did one that copied files without their permissions.
@@ -353,13 +354,15 @@ std::vector<std::wstring> PermissionsTexts(const CopyOutcome& outcome, bool upda
 
 std::wstring NotCopiedText(const CopyOutcome& outcome) {
     const int64_t failed = outcome.filesFailed, clashes = outcome.nameClashes, kept = outcome.filesKept;
-    if (failed == 0 && clashes == 0 && kept == 0) return {};
+    const int64_t unlisted = outcome.foldersNotListed;
+    if (failed == 0 && clashes == 0 && kept == 0 && unlisted == 0) return {};
     std::wstring text;
     auto add = [&](int64_t count, const wchar_t* one, const wchar_t* many) {
         if (count == 0) return;
         text += (text.empty() ? L"Not copied: " : L", ") + std::to_wstring(count) + (count == 1 ? one : many);
     };
     add(failed, L" file could not be copied", L" files could not be copied");
+    add(unlisted, L" folder could not be listed", L" folders could not be listed");
     add(clashes, L" name clash", L" name clashes");
     add(kept, L" existing file kept", L" existing files kept");
     text += L".";

@@ -27,6 +27,9 @@ struct CopyOutcome {
     // kept by an answer of No.
     int64_t filesFailed = 0;
     int64_t filesKept = 0;
+    // Source folders whose listing failed or broke off: what they hold is
+    // neither copied nor counted (the log names each).
+    int64_t foldersNotListed = 0;
     int64_t filesUnchanged = 0;  // update mode
     // Files not copied because a file of the same name, but for letter case,
     // was copied before in this run (a.txt and A.txt from a case-sensitive

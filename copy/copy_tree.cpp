@@ -105,8 +105,10 @@ public:
         // folders come from a listing of every entry.
         const bool filesByName = !MaskTakesEverything(job_.options.mask) && job_.options.subfolders;
         std::unordered_set<std::wstring> matching;
-        if (filesByName) matching = FilesMatching(*job_.collaborators.source, snapshot_ + job_.options.mask);
-        auto listing = job_.collaborators.source->List(snapshot_ + (filesByName ? L"*" : job_.options.mask));
+        DWORD error = 0;
+        if (filesByName) matching = FilesMatching(*job_.collaborators.source, snapshot_ + job_.options.mask, &error);
+        auto listing = job_.collaborators.source->List(snapshot_ + (filesByName ? L"*" : job_.options.mask),
+                                                       error ? nullptr : &error);
         if (listing) {
             ListingEntry entry;
             // A target that is gone ends the walk: nothing more is handed out.
@@ -120,13 +122,23 @@ public:
                          (!filesByName || matching.count(entry.name)) && !LeaveOut(job_, leftOut_, source_, entry, {}))
                     CopyEntry(entry, folded);
             }
+            if (!error && !copies_.TargetLost()) error = listing->Error();
         }
+        if (error) NotListed(error);
         if (mirroring_)
-            CollectRemovals(job_, targetListing_, target_, leftOut_, state_->look, listing && listing->Complete());
+            CollectRemovals(job_, targetListing_, target_, leftOut_, state_->look,
+                            listing && !error && listing->Complete());
         if (refusal_.empty()) copies_.FolderWalked(state_);
     }
 
 private:
+    // What the folder holds is not known: none of it is copied, nor removed.
+    void NotListed(DWORD error) {
+        ++job_.outcome.foldersNotListed;
+        Note(job_, L"Not copied: " + source_ + L" => " + ShownPath(job_, target_) +
+                       L": the folder could not be listed: error code " + ErrorCodeText(error));
+    }
+
     void EnterFolder(const ListingEntry& entry) {
         if (!job_.options.subfolders || IsDotEntry(entry.name)) return;
         const bool reparsePoint = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

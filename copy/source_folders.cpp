@@ -13,7 +13,8 @@ public:
 
     bool Next(ListingEntry& entry) override {
         if (!pending_ && !FindNextFileW(handle_.Get(), &data_)) {
-            complete_ = GetLastError() == ERROR_NO_MORE_FILES;
+            const DWORD error = GetLastError();
+            error_ = error == ERROR_NO_MORE_FILES ? 0 : error;
             return false;
         }
         pending_ = false;
@@ -25,14 +26,25 @@ public:
         return true;
     }
 
-    bool Complete() const override { return complete_; }
+    DWORD Error() const override { return error_; }
 
 private:
     UniqueFindHandle handle_;
     WIN32_FIND_DATAW data_;
     bool pending_ = true;  // the entry FindFirstFileEx delivered
-    bool complete_ = false;
+    DWORD error_ = ERROR_INVALID_FUNCTION;  // until Next came to the end
 };
+
+// A pattern that matched nothing in a folder that is there.
+class NothingListed : public FolderListing {
+public:
+    bool Next(ListingEntry&) override { return false; }
+};
+
+bool IsFolderPath(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 }  // namespace
 
@@ -42,19 +54,26 @@ FILETIME TicksFileTime(uint64_t ticks) {
     return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
-std::unique_ptr<FolderListing> SourceFolders::List(const std::wstring& pattern) const { return ListFolder(pattern); }
+std::unique_ptr<FolderListing> SourceFolders::List(const std::wstring& pattern, DWORD* error) const {
+    return ListFolder(pattern, error);
+}
 
-std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern) {
+std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern,
+                                               DWORD* error) {
     std::unordered_set<std::wstring> names;
-    auto listing = source.List(pattern);
-    if (!listing) return names;
-    ListingEntry entry;
-    while (listing->Next(entry))
-        if (!IsFolder(entry)) names.insert(entry.name);
+    DWORD failure = 0;
+    auto listing = source.List(pattern, &failure);
+    if (listing) {
+        ListingEntry entry;
+        while (listing->Next(entry))
+            if (!IsFolder(entry)) names.insert(entry.name);
+        failure = listing->Error();
+    }
+    if (error) *error = failure;
     return names;
 }
 
-std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern) {
+std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern, DWORD* error) {
     Wow64RedirectionOff realSystemFolder;
     WIN32_FIND_DATAW data;
     // The basic level skips the short names, which nothing here uses. Systems
@@ -64,8 +83,14 @@ std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern) {
                                              nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!handle && GetLastError() == ERROR_INVALID_PARAMETER)
         handle.Reset(FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0));
-    if (!handle) return nullptr;
-    return std::make_unique<FindListing>(std::move(handle), data);
+    if (handle) return std::make_unique<FindListing>(std::move(handle), data);
+    const DWORD failure = GetLastError();
+    // The system says "not found" both for a folder without a match and
+    // (on some file systems) for a folder that is gone.
+    if (failure == ERROR_FILE_NOT_FOUND && IsFolderPath(pattern.substr(0, pattern.rfind(L'\\') + 1)))
+        return std::make_unique<NothingListed>();
+    if (error) *error = failure;
+    return nullptr;
 }
 
 UniqueFileHandle OpenFolderAttributes(const std::wstring& folder) {

@@ -39,14 +39,18 @@ public:
     virtual ~FolderListing() = default;
     // The next entry in the order the file system gives; false at the end.
     virtual bool Next(ListingEntry& entry) = 0;
-    // After Next said false: whether the listing came to its end, not to an error.
-    virtual bool Complete() const { return true; }
+    // After Next said false: 0 when the listing came to its end, else the
+    // error it came to.
+    virtual DWORD Error() const { return 0; }
+    bool Complete() const { return Error() == 0; }
 };
 
 // Lists a folder's entries that match a pattern ("\\?\D:\x\*"), through the
-// file system itself; null when the listing cannot start. The source side
-// lists through SourceFolders, the target side through this.
-std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern);
+// file system itself; null when the listing cannot start, with the system's
+// error in *error where given. A pattern that matches nothing in a folder
+// that is there lists nothing. The source side lists through SourceFolders,
+// the target side through this.
+std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern, DWORD* error = nullptr);
 
 // A folder as the file system knows it, whatever path leads to it.
 struct FolderIdentity {
@@ -59,8 +63,9 @@ class SourceFolders {
 public:
     virtual ~SourceFolders() = default;
     // Entries of every attribute that match the pattern (a folder followed by
-    // a wildcard mask); null when the listing cannot start.
-    virtual std::unique_ptr<FolderListing> List(const std::wstring& pattern) const;
+    // a wildcard mask), as ListFolder lists them; null when the listing
+    // cannot start, with why in *error where given.
+    virtual std::unique_ptr<FolderListing> List(const std::wstring& pattern, DWORD* error = nullptr) const;
     // Empty when the folder cannot be opened.
     virtual std::optional<FolderIdentity> Identify(const std::wstring& folder) const;
     // The reparse data of a folder that is a reparse point, laid out as
@@ -75,8 +80,10 @@ public:
 const SourceFolders& FileSystemSourceFolders();
 
 // Names of the files in a folder that match a pattern ("...\x\*.txt"), by
-// the listing's own wildcard rules; none when it cannot be listed.
-std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern);
+// the listing's own wildcard rules; none when it cannot be listed, with the
+// error in *error where given (0 when the listing came to its end).
+std::unordered_set<std::wstring> FilesMatching(const SourceFolders& source, const std::wstring& pattern,
+                                               DWORD* error = nullptr);
 
 // A folder opened only to read its attributes and identity; others may go on
 // using it meanwhile. Invalid when it cannot be opened.

@@ -783,6 +783,7 @@ TEST(NotCopiedText, CountsEachKindAndNamesTheClashes) {
         int64_t failed, clashes, kept;
         std::vector<std::wstring> named;
         const wchar_t* text;
+        int64_t unlisted = 0;
     } const cases[] = {
         {0, 0, 0, {}, L""},
         {1, 0, 0, {}, L"Not copied: 1 file could not be copied."},
@@ -792,9 +793,12 @@ TEST(NotCopiedText, CountsEachKindAndNamesTheClashes) {
         {1, 7, 0, {L"C:\\d\\A", L"C:\\d\\B"},
          L"Not copied: 1 file could not be copied, 7 name clashes.\rName clash, not copied: C:\\d\\A"
          L"\rName clash, not copied: C:\\d\\B\r... and 5 more"},
+        {0, 0, 0, {}, L"Not copied: 1 folder could not be listed.", 1},
+        {2, 0, 0, {}, L"Not copied: 2 files could not be copied, 3 folders could not be listed.", 3},
     };
     for (const Case& c : cases) {
         CopyOutcome outcome;
+        outcome.foldersNotListed = c.unlisted;
         outcome.filesFailed = c.failed;
         outcome.nameClashes = c.clashes;
         outcome.filesKept = c.kept;

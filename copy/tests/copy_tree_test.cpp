@@ -127,6 +127,8 @@ TEST_P(MaskTable, ChoosesFilesByMaskAndEntersEveryFolder) {
 
     EXPECT_EQ(Copied(), GetParam().expected);
     EXPECT_EQ(job.outcome.counters.dirs, GetParam().dirs);
+    // A mask that matches nothing in a folder lists nothing there: no failure.
+    EXPECT_EQ(job.outcome.foldersNotListed, 0);
     EXPECT_EQ(job.outcome.counters.files, static_cast<int64_t>(std::count_if(
                                       GetParam().expected.begin(), GetParam().expected.end(),
                                       [](const auto& item) { return item.first.back() != L'\\'; })));
@@ -149,6 +151,61 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{L"READ*", true, {{L"README", "r"}, {L"docs\\", ""}, {L"old.txt\\", ""}}, 2},
         MaskCase{L"?.doc", true, {{L"b.doc", "b"}, {L"docs\\", ""}, {L"old.txt\\", ""}}, 2},
         MaskCase{L"*.none", false, {}, 0}));
+
+// A source folder whose listing cannot start (permissions that deny it, a
+// folder gone meanwhile) or breaks off is named in the log and counted:
+// nothing of it passes for copied. The rest of the tree is copied.
+struct ListingFailureCase {
+    const char* name;
+    bool breaksOff;
+    const wchar_t* mask;
+    const char* error;  // in the log line
+};
+
+class ListingFailureTable : public CopyTreeTest, public testing::WithParamInterface<ListingFailureCase> {};
+
+TEST_P(ListingFailureTable, IsNamedAndCountedAndTheRestIsCopied) {
+    const ListingFailureCase& c = GetParam();
+    Put(L"a.txt", "a");
+    MakeFolder(fx.Source(L"sub"));
+    Put(L"sub\\b.txt", "b");
+    MakeFolder(fx.Source(L"other"));
+    Put(L"other\\c.txt", "c");
+    (c.breaksOff ? source.brokenOff : source.unlistable).insert(fx.Source(L"sub"));
+    job.options.mask = c.mask;
+    std::vector<std::wstring> notes;
+    job.collaborators.note = [&notes](const std::wstring& line) { notes.push_back(line); };
+
+    Copy();
+
+    EXPECT_EQ(Copied().count(L"a.txt"), 1u);
+    EXPECT_EQ(Copied().count(L"other\\c.txt"), 1u);
+    EXPECT_EQ(job.outcome.foldersNotListed, 1);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(WideToUtf8(notes[0]).rfind("Not copied: Z:\\src\\sub\\ => " + WideToUtf8(fx.ShownTarget()) +
+                                         "\\sub\\: the folder could not be listed: error code " + c.error, 0),
+              0u)
+        << WideToUtf8(notes[0]);
+    EXPECT_EQ(source.openListings, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListingFailureTable,
+    testing::Values(ListingFailureCase{"CannotStart", false, L"*.*", "5 "},
+                    ListingFailureCase{"CannotStartWithAMask", false, L"*.txt", "5 "},
+                    ListingFailureCase{"BreaksOff", true, L"*.*", "21 "}),
+    [](const testing::TestParamInfo<ListingFailureCase>& info) { return std::string(info.param.name); });
+
+// A folder that is gone when the walk comes to it is named as well.
+TEST_F(CopyTreeTest, AFolderGoneMeanwhileIsNamedAndCounted) {
+    std::vector<std::wstring> notes;
+    job.collaborators.note = [&notes](const std::wstring& line) { notes.push_back(line); };
+    CopyTree(job, L"Z:\\gone", fx.Target());
+    EXPECT_EQ(job.outcome.foldersNotListed, 1);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(L"the folder could not be listed: error code 3 "), std::wstring::npos)
+        << WideToUtf8(notes[0]);
+}
 
 TEST_F(CopyTreeTest, SkipsVolumeLabelAndDotEntries) {
     Put(L"a.txt", "a");

@@ -60,7 +60,7 @@ private:
             if (links_.count(entry.name)) entry.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
             return true;
         }
-        bool Complete() const override { return real_->Complete(); }
+        DWORD Error() const override { return real_->Error(); }
 
     private:
         std::unique_ptr<FolderListing> real_;
@@ -214,7 +214,19 @@ struct DoubtCase {
     std::function<void(MirrorTest&, ScriptedSource&, ScriptedTarget&, TreeCopyJob&)> doubt;
     std::set<std::wstring> removed;  // of old.txt, sub\old.txt, other\old.txt
     bool cancelled;
+    int64_t failed = 0;  // files not copied
 };
+
+// A copy of a.txt fails as one held open by another program would.
+BOOL WINAPI HeldOpen(LPCWSTR source, LPCWSTR target, LPPROGRESS_ROUTINE progress, LPVOID data, LPBOOL cancel,
+                     DWORD flags) {
+    const std::wstring from = source;
+    if (from.size() >= 6 && from.compare(from.size() - 6, 6, L"\\a.txt") == 0) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    return CopyFileExW(source, target, progress, data, cancel, flags);
+}
 
 class DoubtTable : public MirrorTest, public testing::WithParamInterface<DoubtCase> {
 public:
@@ -223,6 +235,7 @@ public:
 
 // A folder whose source listing failed or broke off, or whose target the
 // copy refused to enter, loses nothing; a cancelled run removes nothing at all.
+// A file that could not be copied tonight stops no removal elsewhere.
 TEST_P(DoubtTable, RemovesNothingWhereTheSourceIsInDoubt) {
     const DoubtCase& c = GetParam();
     Make(fx.Source(), {{L"a.txt", "a"}, {L"sub\\", ""}, {L"sub\\s.txt", "s"}, {L"other\\", ""}});
@@ -243,6 +256,7 @@ TEST_P(DoubtTable, RemovesNothingWhereTheSourceIsInDoubt) {
     for (const auto& [relative, content] : Removed())
         if (relative.back() != L'\\') removed.insert(relative);
     EXPECT_EQ(removed, c.removed);
+    EXPECT_EQ(job.outcome.filesFailed, c.failed);
     for (const std::wstring old : {L"old.txt", L"sub\\old.txt", L"other\\old.txt"})
         EXPECT_EQ(PathAttributes(fx.Target(old)) == INVALID_FILE_ATTRIBUTES, c.removed.count(old) == 1);
 }
@@ -271,8 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MirrorTest& t, ScriptedSource&, ScriptedTarget& target, TreeCopyJob&) {
                       target.links.insert(static_cast<DoubtTable&>(t).Fixture().Target(L"sub"));
                   },
-                  {L"old.txt", L"other\\old.txt"}, false},
-        DoubtCase{"Cancelled", [](MirrorTest&, ScriptedSource&, ScriptedTarget&, TreeCopyJob&) {}, {}, true}),
+                  {L"old.txt", L"other\\old.txt"}, false, 1},
+        DoubtCase{"Cancelled", [](MirrorTest&, ScriptedSource&, ScriptedTarget&, TreeCopyJob&) {}, {}, true},
+        DoubtCase{"AFileNotCopied",
+                  [](MirrorTest&, ScriptedSource&, ScriptedTarget&, TreeCopyJob& job) {
+                      job.collaborators.copyFile = HeldOpen;
+                      job.options.ignoreErrors = true;
+                      job.options.retries = 0;
+                  },
+                  {L"old.txt", L"sub\\old.txt", L"other\\old.txt"}, false, 1}),
     [](const testing::TestParamInfo<DoubtCase>& info) { return std::string(info.param.name); });
 
 // ---- The guard ----------------------------------------------------------------

@@ -158,7 +158,7 @@ public:
         entry = entries_[next_++];
         return true;
     }
-    bool Complete() const override { return complete_; }
+    DWORD Error() const override { return complete_ ? 0 : ERROR_NOT_READY; }
 
 private:
     std::vector<ListingEntry> entries_;
@@ -168,10 +168,13 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<FolderListing> ScriptedSource::List(const std::wstring& pattern) const {
+std::unique_ptr<FolderListing> ScriptedSource::List(const std::wstring& pattern, DWORD* error) const {
     const std::wstring folder = pattern.substr(0, pattern.rfind(L'\\') + 1);
-    if (unlistable.count(StripSlash(folder))) return nullptr;
-    auto real = FileSystemSourceFolders().List(pattern);
+    if (unlistable.count(StripSlash(folder))) {
+        if (error) *error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    auto real = FileSystemSourceFolders().List(pattern, error);
     if (!real) return nullptr;
     std::vector<ListingEntry> entries;
     ListingEntry entry;

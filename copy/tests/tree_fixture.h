@@ -82,7 +82,7 @@ private:
 // extra entries in the top folder, and a count of listings still open.
 class ScriptedSource : public SourceFolders {
 public:
-    std::unique_ptr<FolderListing> List(const std::wstring& pattern) const override;
+    std::unique_ptr<FolderListing> List(const std::wstring& pattern, DWORD* error = nullptr) const override;
     std::optional<FolderIdentity> Identify(const std::wstring& folder) const override;
     std::vector<uint8_t> ReparseData(const std::wstring& folder) const override;
     std::wstring VolumeName(const std::wstring& root) const override;
@@ -91,8 +91,8 @@ public:
     std::map<std::wstring, std::wstring> sameFolderAs;  // folder path -> the folder it leads to
     std::map<std::wstring, std::vector<uint8_t>> reparseData;  // folder path -> its reparse data
     std::map<std::wstring, std::wstring> volumeNames;  // "Z:\" -> "\\?\Volume{...}\"
-    std::set<std::wstring> unlistable;  // folder paths whose listings cannot start
-    std::set<std::wstring> brokenOff;   // folder paths whose listings end halfway with an error
+    std::set<std::wstring> unlistable;  // folder paths whose listings cannot start (access denied)
+    std::set<std::wstring> brokenOff;   // folder paths whose listings end halfway (device not ready)
     std::vector<ListingEntry> extraTopEntries;
     std::wstring topFolder;  // where the extra entries appear, with a trailing backslash
     mutable int openListings = 0;
