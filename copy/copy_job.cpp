@@ -184,6 +184,8 @@ void PrepareTreeCopy(JobRun& run, bool auditOn) {
     job.security.withAudit = auditOn;
     job.devicePath = run.shadow.DevicePath();
     job.options = inputs.options;
+    // An empty mask (a source that ends in "\", a field left empty) is the whole folder.
+    if (job.options.mask.empty()) job.options.mask = L"*.*";
     job.collaborators.progress = &run.progress;
     job.collaborators.questions = &run.host;
     if (inputs.log) job.collaborators.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };

@@ -56,7 +56,8 @@ BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const
     BatchRequest request;
     const BatchFields fields = BatchFieldsFromParameters(parameters);
     request.sourceFolder = fields.fromDir;
-    request.mask = fields.fromMask;
+    // A source that ends in "\" or ":" is its whole folder.
+    request.mask = fields.fromMask.empty() ? std::wstring(L"*.*") : fields.fromMask;
     request.targetFolder = fields.toDir;
     request.subfolders = switches.SwitchFlag(L's', false);
     request.parseJunctions = switches.SwitchFlag(L'j', false);

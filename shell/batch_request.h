@@ -11,7 +11,7 @@ class TRunParameter;
 // shows and what the copy job is given.
 struct BatchRequest {
     std::wstring sourceFolder;  // parameter 1 up to and including its last "\" or ":"
-    std::wstring mask;          // the rest of parameter 1
+    std::wstring mask;          // the rest of parameter 1; "*.*" when nothing follows the folder
     std::wstring targetFolder;  // parameter 2, unchanged
     bool subfolders = false;    // /s
     bool parseJunctions = false;     // /j

@@ -324,6 +324,17 @@ TEST_F(CopyJobTest, ClosingTheWindowEndsTheWaitForTheLibraryAtOnce) {
     ExpectAllReleased(1);
 }
 
+// An empty file mask (the window's field left empty) takes every file, as
+// "*.*" would: never nothing copied and success.
+TEST_F(CopyJobTest, AnEmptyMaskTakesEveryFile) {
+    inputs.options.mask = L"";
+    RunCopyJob(inputs, host, &result);
+    EXPECT_EQ(result.exit, JobExit::kCopied);
+    EXPECT_EQ(result.counters.files, 2);
+    EXPECT_EQ(Read(target + L"out\\a.txt"), "alpha");
+    EXPECT_EQ(Read(target + L"out\\sub\\b.txt"), "beta!");
+}
+
 // A nightly run in update mode over last night's copy: nothing to copy,
 // every file counted as unchanged on a line of its own, exit code 0.
 TEST_F(CopyJobTest, UpdateRunReportsTheUnchangedFiles) {

@@ -51,6 +51,17 @@ TEST(BatchRequest, HoldsEveryPathAndSwitch) {
     EXPECT_EQ(all.refusal, std::nullopt);
 }
 
+// A source that ends in a backslash (or a drive's colon) names a whole
+// folder: every file in it, as *.* would.
+TEST(BatchRequest, ASourceWithoutAMaskTakesTheWholeFolder) {
+    for (const wchar_t* commandLine : {L"vantorel S:\\data\\ T:\\out /s", L"vantorel S: T:\\out /s"}) {
+        const BatchRequest request = Read(commandLine);
+        EXPECT_EQ(request.mask, L"*.*") << WideToUtf8(commandLine);
+        EXPECT_EQ(request.refusal, std::nullopt);
+        EXPECT_EQ(BatchJobInputs(request, nullptr).options.mask, L"*.*");
+    }
+}
+
 // A command line that cannot be used is refused with a message that names
 // what is wrong; the first fault in this order is named: /x, the paths, a
 // stray word, /t.
