@@ -209,8 +209,9 @@ bool CheckSourceAndTarget(JobRun& run, std::wstring* why) {
         *why = L"Cannot copy from \"" + run.inputs.sourceFolder + L"\": the folder was not found.";
         return false;
     }
-    if (!CreateFolderChain(run.target) && !IsFolder(run.target)) {
-        *why = L"Cannot copy to \"" + run.inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(GetLastError());
+    DWORD error = 0;
+    if (!CreateFolderChain(run.target, &error) && !IsFolder(run.target)) {
+        *why = L"Cannot copy to \"" + run.inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(error);
         return false;
     }
     KeepOutOfTarget(run.job, run.source, run.target);

@@ -18,12 +18,16 @@ std::wstring ParentFolder(const std::wstring& path) {
     return parent;
 }
 
-bool CreateFolderChainOf(const std::wstring& folder, int depthLeft) {
-    if (folder.empty() || depthLeft == 0) return false;
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
-    if (GetLastError() != ERROR_PATH_NOT_FOUND) return false;
-    CreateFolderChainOf(ParentFolder(folder), depthLeft - 1);
-    return CreateDirectoryW(folder.c_str(), nullptr) != FALSE;
+// 0 when the folder was made now, else why not.
+DWORD CreateFolderChainOf(const std::wstring& folder, int depthLeft) {
+    if (folder.empty() || depthLeft == 0) return ERROR_PATH_NOT_FOUND;
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return 0;
+    const DWORD error = GetLastError();
+    if (error != ERROR_PATH_NOT_FOUND) return error;
+    const DWORD parentError = CreateFolderChainOf(ParentFolder(folder), depthLeft - 1);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return 0;
+    // The parent's own failure says more than "path not found".
+    return parentError != 0 && parentError != ERROR_ALREADY_EXISTS ? parentError : GetLastError();
 }
 
 // Removes a file this program made, also when the copy marked it read-only;
@@ -157,11 +161,13 @@ DWORD CopyNewFileOnce(const std::wstring& source, const std::wstring& target, bo
 
 }  // namespace
 
-bool CreateFolderChain(const std::wstring& folder) {
+bool CreateFolderChain(const std::wstring& folder, DWORD* error) {
     Wow64RedirectionOff realSystemFolder;
     const std::wstring path = WithoutTrailingBackslash(folder);
     // A long path has at most some 16,000 levels; the limit only guards odd input.
-    return CreateFolderChainOf(path, 20000);
+    const DWORD failure = CreateFolderChainOf(path, 20000);
+    if (error) *error = failure;
+    return failure == 0;
 }
 
 DWORD PathAttributes(const std::wstring& path) {

@@ -9,9 +9,11 @@
 #include "copy/write_journal.h"
 
 // Creates the folder and every missing parent; folders that exist are fine.
-// True when the folder itself was made now, so it is empty. A folder that
-// could not be made is not reported: copies into it fail on their own.
-bool CreateFolderChain(const std::wstring& folder);
+// True when the folder itself was made now, so it is empty. Otherwise
+// *error, where given, says why not: ERROR_ALREADY_EXISTS when something of
+// its name was there (a folder, or a file), else the system's error for
+// making it. Copies into a folder that could not be made fail on their own.
+bool CreateFolderChain(const std::wstring& folder, DWORD* error = nullptr);
 
 // A 32-bit program on 64-bit Windows sees SysWOW64 where it names
 // C:\Windows\System32. Every call here that names a path turns that off

@@ -488,15 +488,34 @@ TEST_F(CopyJobTest, SourceFolderMissingInTheShadowCopyIsReportedAsNotFound) {
     ExpectAllReleased(1);
 }
 
-TEST_F(CopyJobTest, TargetThatCannotBeMadeCopiesNothing) {
+// A target folder that cannot be made is reported with the error the system
+// gave for making it (not that of a later look at the path, which says
+// "not found"): below a file, and on a medium that is read-only.
+TEST_F(CopyJobTest, TargetThatCannotBeMadeCopiesNothingAndSaysWhy) {
     ASSERT_TRUE(WriteWholeFile(target + L"file", "a file, not a folder"));
-    inputs.targetFolder = target + L"file\\out";
-    RunCopyJob(inputs, host, &result);
-    ASSERT_GE(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.rfind(L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: ", 0), 0u)
-        << WideToUtf8(boxes[0].text);
-    EXPECT_EQ(result.exit, JobExit::kNothingCopied);
-    ExpectAllReleased(1);
+    const std::wstring readOnly = WindowsPathOf(VANTOREL_READONLY_DISK);
+    bool readOnlyDisk = true;
+    for (const std::wstring& folder : {target + L"file\\out", readOnly + L"\\out"}) {
+        const bool onReadOnlyDisk = folder.rfind(readOnly, 0) == 0;
+        // What the system says when that folder is made.
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            ASSERT_TRUE(onReadOnlyDisk) << WideToUtf8(folder);
+            RemoveDirectoryW(folder.c_str());
+            readOnlyDisk = false;  // its fixture could not mount one on this machine
+            continue;
+        }
+        const DWORD error = GetLastError();
+        if (onReadOnlyDisk) EXPECT_NE(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        boxes.clear();
+        inputs.targetFolder = folder;
+        RunCopyJob(inputs, host, &result);
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text,
+                  L"Cannot copy to \"" + inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(error))
+            << WideToUtf8(boxes[0].text);
+        EXPECT_EQ(result.exit, JobExit::kNothingCopied);
+    }
+    if (!readOnlyDisk) GTEST_SKIP() << "no read-only file system at " << VANTOREL_READONLY_DISK;
 }
 
 TEST_F(CopyJobTest, FailedReleaseIsReportedWithTheIdAndTheDeleteCommand) {
