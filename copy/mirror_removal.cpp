@@ -119,7 +119,10 @@ void MoveCandidates(TreeCopyJob& job, const std::wstring& runFolder, const std::
         CreateFolderChain(to.substr(0, to.rfind(L'\\')));
         if (const DWORD error = entries.Move(from, to)) {
             ++job.outcome.removalsFailed;
-            Note(job, L"Not removed: " + ShownPath(job, from) + slash + L": error code " + ErrorCodeText(error));
+            const bool linkNotMovable = candidate.link && error == ERROR_NOT_SUPPORTED;
+            Note(job, L"Not removed: " + ShownPath(job, from) + slash +
+                          (linkNotMovable ? L": a link this system cannot move as itself; what it leads to stays"
+                                          : L": error code " + ErrorCodeText(error)));
             continue;
         }
         std::wstring line = L"Removed: " + ShownPath(job, from) + slash;

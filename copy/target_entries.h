@@ -18,6 +18,8 @@ public:
     // Entries of every attribute that match the pattern; null when the listing cannot start.
     virtual std::unique_ptr<FolderListing> List(const std::wstring& pattern) const;
     // Renames `from` to `to` on the same volume (no copy across volumes): 0 or the system's error.
+    // A link that the system opens only as what it leads to (Wine, where the
+    // rename would take that along) is not moved: ERROR_NOT_SUPPORTED.
     virtual DWORD Move(const std::wstring& from, const std::wstring& to) const;
     // Deletes one file, one empty folder, or a link (file or folder) as itself,
     // read-only or not: 0 or the system's error.

@@ -14,6 +14,7 @@
 #include "copy/journal_format.h"
 #include "copy/mirror_removal.h"
 #include "copy/tests/tree_fixture.h"
+#include "testing/paths.h"
 #include "win32/handles.h"
 
 namespace {
@@ -362,6 +363,34 @@ TEST_F(MirrorTest, ALinkIsMovedAndDeletedAsItselfNeverEntered) {
         EXPECT_EQ(path.find(L"\\linked\\"), std::wstring::npos) << "deleted below the link: " << WideToUtf8(path);
     EXPECT_EQ(ReadFileText(entries.beyond + L"\\inside.txt"), "precious");
     EXPECT_EQ(PathAttributes(RemovalFolder()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A real link of the file system below Wine, to a folder outside the
+// target: Wine opens and renames only what such a link leads to, so the
+// link is not moved and what it leads to stays where it is, also when the
+// removal folder keeps nothing (/m:0). (Windows moves the link itself:
+// docs/MANUAL-TEST-PLAN.md checks that.)
+TEST(MirrorLinks, WhatALinkLeadsToIsNeverMovedAlong) {
+    const std::wstring area = L"\\\\?\\" + WindowsPathOf(VANTOREL_LINK_AREA);
+    ASSERT_NE(PathAttributes(area + L"\\target\\linked") & FILE_ATTRIBUTE_REPARSE_POINT, 0u)
+        << "no link at " << VANTOREL_LINK_AREA << "/target/linked: run through ctest";
+    TreeFixture fx;
+    TreeCopyJob job;
+    job.devicePath = fx.DevicePath();
+    job.options.mirror = true;
+    job.options.mirrorKeepDays = 0;
+    std::vector<std::wstring> notes;
+    job.collaborators.note = [&notes](const std::wstring& line) { notes.push_back(line); };
+
+    CopyTree(job, TreeFixture::kShownSource, area + L"\\target");
+
+    EXPECT_EQ(ReadFileText(area + L"\\outside\\p.txt"), "precious\n");
+    EXPECT_NE(PathAttributes(area + L"\\target\\linked") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(job.outcome.removalsFailed, 1);
+    EXPECT_EQ(job.outcome.foldersRemoved, 0);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0], L"Not removed: " + (area + L"\\target\\linked\\").substr(4) +
+                            L": a link this system cannot move as itself; what it leads to stays");
 }
 
 // An entry that cannot be moved stays, is logged and counted; the others go.
