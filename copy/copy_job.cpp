@@ -158,6 +158,8 @@ bool MakeSnapshot(JobRun& run) {
         const std::wstring warning = CreationFailureWarning();
         Log(run.inputs, L"No shadow copy of " + run.source.substr(0, 2) + L" " + warning);
         run.host.WarnNoSnapshot(warning);
+        // The status line shows how the job ended, not the step it ended in.
+        run.progress.ClosingStep(NoSnapshotText(run.source.substr(0, 2)));
         run.result.exit = JobExit::kNothingCopied;
         if (run.shadow.ReleaseFailed()) ReportLeftBehind(run.inputs, run.host, run.shadow, &run.result);
         return false;
@@ -308,6 +310,10 @@ void Report(JobRun& run, bool released) {
 }
 
 }  // namespace
+
+std::wstring NoSnapshotText(const std::wstring& drive) {
+    return L"No shadow copy of " + drive + L" could be made: nothing was copied.";
+}
 
 std::wstring LongPathTarget(const std::wstring& target) {
     if (HasLongPathPrefix(target)) return target;

@@ -51,6 +51,9 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
 // \\?\UNC\server\share\x; a relative target is made absolute first.
 std::wstring LongPathTarget(const std::wstring& target);
 
+// What the status line says after no shadow copy of the drive ("C:") could be made.
+std::wstring NoSnapshotText(const std::wstring& drive);
+
 // "Copied %d files, %d dirs, %s."
 std::wstring CopyReportText(const CopyCounters& counters);
 

@@ -409,7 +409,7 @@ protected:
         EXPECT_TRUE(program.Boxes().empty());
         EXPECT_FALSE(status.Saw(L"Releasing shadow")) << Joined(status.Texts());
         EXPECT_FALSE(status.SawStartingWith(L"Copied ")) << Joined(status.Texts());
-        EXPECT_EQ(status.Last(), L"Trying to create a shadow for: " + drive_);
+        EXPECT_EQ(status.Last(), L"No shadow copy of " + drive_ + L" could be made: nothing was copied.");
         EXPECT_FALSE(FolderExists(target_));
     }
 

@@ -1,11 +1,13 @@
 #include "snapshot/snapshot_service.h"
 
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
+#include "common/hresult_names.h"
 #include "common/progress_text.h"
 #include "common/text.h"
 #include "snapshot/edition.h"
@@ -203,7 +205,7 @@ bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting) {
             LastMessage() = "OK";
             return true;
         }
-        LastMessage() = "UNKNOWN ERROR";
+        LastMessage() = LibraryReleaseMessage(*code);
     } catch (const std::exception& error) {
         LastMessage() = error.what();
     }
@@ -250,6 +252,14 @@ void SetSnapshotComponentFolder(const std::wstring& folder) {
 }
 
 std::string SnapshotLastMessage() { return LastMessage(); }
+
+std::string LibraryReleaseMessage(int code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(static_cast<uint32_t>(code)));
+    std::string message = std::string("UNKNOWN ERROR ") + hex;
+    if (const HresultName* known = FindHresultName(static_cast<HRESULT>(code))) message += std::string(" ") + known->name;
+    return message;
+}
 
 DWORD LibraryCallTimeLimitMs() {
     if (LibraryTimeLimitOverride()) return LibraryTimeLimitOverride();

@@ -47,6 +47,10 @@ void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, H
 ShadowCopy SnapshotCreate(const std::wstring& volume, const std::function<bool()>& keepWaiting = {});
 bool SnapshotRelease(const std::string& snapshotId, const std::function<bool()>& keepWaiting = {});
 std::string SnapshotLastMessage();
+// What the library's release failing with `code` says: "UNKNOWN ERROR", the
+// code in hexadecimal and, where it has one, its documented name
+// ("UNKNOWN ERROR 0x80042302 VSS_E_UNEXPECTED").
+std::string LibraryReleaseMessage(int code);
 // The warning for the user after a failed creation, with the last message.
 std::wstring CreationFailureWarning();
 

@@ -251,7 +251,9 @@ TEST_F(CopyJobTest, FailedShadowCopyShowsOnlyTheWarning) {
     EXPECT_EQ(boxes[0].what, "no snapshot");
     EXPECT_EQ(boxes[0].text.rfind(L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: ", 0), 0u)
         << WideToUtf8(boxes[0].text);
-    EXPECT_EQ(host.events, (std::vector<std::wstring>{L"status: Trying to create a shadow for: T:", L"box"}));
+    // The status line does not stay on the step the job ended in.
+    EXPECT_EQ(host.events, (std::vector<std::wstring>{L"status: Trying to create a shadow for: T:", L"box",
+                                                      L"closing: No shadow copy of T: could be made: nothing was copied."}));
     EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
     ExpectAllReleased(0);
     EXPECT_EQ(result.exit, JobExit::kNothingCopied);

@@ -533,6 +533,14 @@ TEST_F(SnapshotServiceTest, ToolReleaseNeedsTheConfirmationOfItsOwnId) {
     EXPECT_EQ(SnapshotLastMessage(), "Deleting shadow copy {other}\r\n") << "success leaves the message";
 }
 
+// A library whose release fails says so with the code and its documented name.
+TEST(LibraryReleaseMessage, NamesTheCodeWhereItIsKnown) {
+    EXPECT_EQ(LibraryReleaseMessage(static_cast<int>(0x80042302)), "UNKNOWN ERROR 0x80042302 VSS_E_UNEXPECTED");
+    EXPECT_EQ(LibraryReleaseMessage(static_cast<int>(0x8004230F)),
+              "UNKNOWN ERROR 0x8004230F VSS_E_UNEXPECTED_PROVIDER_ERROR");
+    EXPECT_EQ(LibraryReleaseMessage(0x12345), "UNKNOWN ERROR 0x00012345");
+}
+
 // --- cancellation and the owner of a made copy ---
 
 // A status callback that cancels at the report of the copy made.
