@@ -26,7 +26,7 @@ HWND WaitForWindow(const RunningProgram& program, const std::function<bool(HWND)
             return found != nullptr;
         },
         40000);
-    return found ? found : program.MainWindow();
+    return found;
 }
 
 std::wstring FieldText(HWND window, int id) { return TextOf(GetDlgItem(window, id)); }
@@ -49,11 +49,12 @@ TEST_P(BatchProcessTest, FillsTheWindowFromTheCommandLineAndRestoresIt) {
     RunningProgram program(ProgramPath(), c.arguments);
     ASSERT_TRUE(program.Started()) << GetLastError();
     // Only after the run: the window is back ("Vantorel", enabled) and its
-    // status line holds the job's first step (empty before the run; the
-    // fields alone are filled before it, while the title is still "Vantorel").
+    // status line says how the job ended: no shadow copy (empty before the
+    // run; the fields alone are filled before it, while the title is still
+    // "Vantorel").
     HWND window = WaitForWindow(program, [&](HWND w) {
         return TextOf(w) == L"Vantorel" && IsWindowEnabled(w) &&
-               FieldText(w, kIdStatus).rfind(L"Trying to create a shadow for: ", 0) == 0;
+               FieldText(w, kIdStatus).rfind(L"No shadow copy of ", 0) == 0;
     });
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(TextOf(window), L"Vantorel");
