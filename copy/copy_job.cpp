@@ -195,9 +195,9 @@ void PrepareTreeCopy(JobRun& run, bool auditOn) {
     Log(inputs, L"Copies at a time: " + std::to_wstring(job.options.copyThreads));
     job.targetRoot = run.target;
     job.shownTargetRoot = inputs.targetFolder;
-    if (inputs.leaveOutSystemList)
+    if (inputs.options.leaveOutSystemList)
         AddFilesNotToBackup(run.exclusions, run.source[0], [&inputs](const std::wstring& line) { Log(inputs, line); });
-    run.exclusions.AddNames(inputs.leaveOutNames);
+    run.exclusions.AddNames(inputs.options.leaveOutNames);
     job.exclusions = &run.exclusions;
 }
 
@@ -273,7 +273,7 @@ void Report(JobRun& run, bool released) {
     // found unchanged, then what was not copied.
     std::vector<std::wstring> beside;
     if (!excluded.empty()) beside.push_back(excluded);
-    if (run.job.options.update) beside.push_back(L"Unchanged: " + std::to_wstring(outcome.filesUnchanged) + L" files.");
+    if (run.job.options.Updates()) beside.push_back(L"Unchanged: " + std::to_wstring(outcome.filesUnchanged) + L" files.");
     if (run.job.options.mirror) {
         beside.push_back(RemovedText(outcome));
         if (outcome.removalsFailed > 0)
@@ -282,7 +282,7 @@ void Report(JobRun& run, bool released) {
     }
     if (run.job.options.verify) beside.push_back(L"Verified: " + std::to_wstring(outcome.filesVerified) + L" files.");
     const std::vector<std::wstring> permissions =
-        run.job.options.permissions ? PermissionsTexts(outcome, run.job.options.update) : std::vector<std::wstring>{};
+        run.job.options.permissions ? PermissionsTexts(outcome, run.job.options.Updates()) : std::vector<std::wstring>{};
     beside.insert(beside.end(), permissions.begin(), permissions.end());
     if (!notCopied.empty()) beside.push_back(notCopied);
     if (!outcome.targetLost.empty()) beside.push_back(outcome.targetLost);

@@ -28,10 +28,6 @@ struct CopyJobInputs {
     std::wstring sourceFolder;  // as the user wrote it
     std::wstring targetFolder;  // as the user wrote it
     CopyOptions options;
-    // What to leave out besides what always is: the system's list of what
-    // backups skip (FilesNotToBackup), and file and folder names with wildcards.
-    bool leaveOutSystemList = false;
-    std::vector<std::wstring> leaveOutNames;
     JobLog* log = nullptr;  // receives a line per event a person would have seen; may be null
     // How security is read and written with /p, and the privileges for it
     // turned on; null: the file system's.

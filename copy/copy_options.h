@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // New files from this listed size on are written under a temporary name and
 // renamed once whole, so that a program killed in the middle leaves no half
@@ -40,7 +41,8 @@ struct CopyOptions {
     bool ignoreErrors = false;      // go on past failed copies without asking
     // Update mode: a file whose target has the same size and last-write
     // time (within 2 seconds) is not copied but counted as unchanged; one
-    // that differs is replaced as if overwriting were on.
+    // that differs is replaced as if overwriting were on. Mirror mode
+    // updates too: ask Updates().
     bool update = false;
     // Copies in flight at a time, 1 to 64. The job takes 0 as: chosen for
     // the target (CopyThreadsFor); the tree copy as one at a time. Either way
@@ -73,4 +75,11 @@ struct CopyOptions {
     // as it was (copy/keep_security.h). In update mode an unchanged file
     // whose security differs gets its source's without being copied again.
     bool permissions = false;
+    // What to leave out besides what always is: the system's list of what
+    // backups skip (FilesNotToBackup), and file and folder names with wildcards.
+    bool leaveOutSystemList = false;
+    std::vector<std::wstring> leaveOutNames;
+
+    // Whether existing files are compared and only changed ones copied.
+    bool Updates() const { return update || mirror; }
 };

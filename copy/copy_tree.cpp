@@ -174,9 +174,9 @@ private:
         // file-system call per file. A name the check could not see makes the
         // copy fail instead, since no copy replaces a file it did not expect.
         // In update mode the target folder's one listing tells what is there.
-        const TargetFile* old = job_.options.update && !targetIsNew_ ? targetListing_.Find(folded) : nullptr;
-        const DWORD attributes = old                                   ? old->attributes
-                                 : targetIsNew_ || job_.options.update ? INVALID_FILE_ATTRIBUTES
+        const TargetFile* old = job_.options.Updates() && !targetIsNew_ ? targetListing_.Find(folded) : nullptr;
+        const DWORD attributes = old                                      ? old->attributes
+                                 : targetIsNew_ || job_.options.Updates() ? INVALID_FILE_ATTRIBUTES
                                                                        : PathAttributes(targetFile);
         const bool exists = IsFileAttributes(attributes);
         if (exists && old && IsUnchanged(entry, *old)) {
@@ -298,7 +298,6 @@ std::wstring SourceBelowRoot(const TreeCopyJob& job, const std::wstring& sourceF
 void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder) {
     if (job.options.overwrite) job.overwriteAnswer = Answer::YesToAll;
     if (job.options.overwriteReadOnly) job.readOnlyAnswer = Answer::YesToAll;
-    if (job.options.mirror) job.options.update = true;
     job.removals = RemovalCandidates{WithTrailingBackslash(targetFolder)};
     StartKeepingSecurity(job, targetFolder);
     const SnapshotPlace top{SnapshotFolder(job.devicePath, sourceFolder), SourceBelowRoot(job, sourceFolder)};

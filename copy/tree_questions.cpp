@@ -39,7 +39,7 @@ std::wstring ShownPath(const TreeCopyJob& job, const std::wstring& path) {
 
 bool MayReplace(TreeCopyJob& job, const std::wstring& targetFolder, const std::wstring& name, DWORD attributes) {
     const std::wstring shown = ShownPath(job, targetFolder) + name;
-    if (!job.options.update && job.overwriteAnswer != Answer::YesToAll) {
+    if (!job.options.Updates() && job.overwriteAnswer != Answer::YesToAll) {
         const Answer answer =
             job.overwriteAnswer == Answer::NoToAll
                 ? Answer::NoToAll

@@ -49,8 +49,8 @@ namespace {
 CopyJobInputs InputsFromFields(const TForm1& form) {
     CopyJobInputs inputs;
     inputs.sourceFolder = form.TntEdit_FromDir.Text();
-    inputs.options.mask = form.TntEdit_FromMask.Text();
     inputs.targetFolder = form.TntEdit_ToDir.Text();
+    inputs.options.mask = form.TntEdit_FromMask.Text();
     inputs.options.parseJunctions = form.CB_ParseJunctions.Checked();
     inputs.options.overwrite = form.CB_Overwrite.Checked();
     inputs.options.overwriteReadOnly = form.CB_OverwriteRO.Checked();

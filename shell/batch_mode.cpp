@@ -6,8 +6,6 @@
 #include "copy/copy_job.h"
 #include "copy/job_log.h"
 #include "shell/batch_request.h"
-#include "shell/command_line.h"
-#include "shell/run_parameter.h"
 #include "shell/shadowmain.h"
 #include "win32/guarded_call.h"
 #include "win32/message_box.h"
@@ -20,15 +18,16 @@ bool FirstActivation = true;
 // The window shows what the batch run copies; the job takes it from the
 // request, never back from the window.
 void ShowRequest(TForm1& form, const BatchRequest& request) {
+    const CopyOptions& options = request.options;
     form.TntEdit_FromDir.SetText(request.sourceFolder);
-    form.TntEdit_FromMask.SetText(request.mask);
+    form.TntEdit_FromMask.SetText(options.mask);
     form.TntEdit_ToDir.SetText(request.targetFolder);
-    form.CB_CopySubs.SetChecked(request.subfolders);
-    form.CB_ParseJunctions.SetChecked(request.parseJunctions);
-    form.CB_IgnoreErrors.SetChecked(request.ignoreErrors);
-    form.CB_Overwrite.SetChecked(request.overwrite);
-    form.CB_OverwriteRO.SetChecked(request.overwriteReadOnly);
-    form.CB_Update.SetChecked(request.update);
+    form.CB_CopySubs.SetChecked(options.subfolders);
+    form.CB_ParseJunctions.SetChecked(options.parseJunctions);
+    form.CB_IgnoreErrors.SetChecked(options.ignoreErrors);
+    form.CB_Overwrite.SetChecked(options.overwrite);
+    form.CB_OverwriteRO.SetChecked(options.overwriteReadOnly);
+    form.CB_Update.SetChecked(options.Updates());
 }
 }  // namespace
 
@@ -36,13 +35,13 @@ void TForm1::ApplicationEvents1Activate() {
     if (!FirstActivation) return;
     FirstActivation = false;  // first, so activations during the batch copy do nothing
     // Any argument starts batch mode, also one that turns out not to be a path.
-    if (RunParameter && ProgramParameters().size() > 1) RunBatchMode();
+    if (batchRequestTaken_) RunBatchMode();
 }
 
 void TForm1::RunBatchMode() { RunTakenBatchRequest(); }
 
-void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters, const TRunParameter& switches) {
-    batchRequest_ = ReadBatchRequest(parameters, switches);
+void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters) {
+    batchRequest_ = ReadBatchRequest(parameters);
     RunTakenBatchRequest();
 }
 

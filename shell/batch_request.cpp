@@ -1,131 +1,88 @@
 #include "shell/batch_request.h"
 
+#include <map>
 #include <utility>
 
-#include "copy/exclusions.h"
 #include "shell/command_line.h"
-#include "shell/parser_text.h"
-#include "shell/run_parameter.h"
+#include "shell/switch_reader.h"
+#include "shell/switch_setting.h"
+#include "shell/switch_table.h"
 
 namespace {
-// A switch's value as the user wrote it, less a ":" or "=" and blanks around.
-std::wstring SwitchValueText(const TRunParameter& switches, wchar_t letter) {
-    std::wstring value = TrimLeadingBlanks(switches.SwitchValue(letter));
-    if (!value.empty() && (value[0] == L':' || value[0] == L'=')) value = TrimLeadingBlanks(value.substr(1));
-    return TrimTrailingBlanks(value);
-}
 
-// A switch's number: digits only, no more of them than `highest` has, from
-// `lowest` to `highest`; none otherwise.
-std::optional<int> NumberFrom(const std::wstring& value, int lowest, int highest) {
-    if (value.empty() || value.size() > std::to_wstring(highest).size() ||
-        value.find_first_not_of(L"0123456789") != std::wstring::npos)
-        return std::nullopt;
-    const int number = std::stoi(value);
-    if (number < lowest || number > highest) return std::nullopt;
-    return number;
-}
-
-// Names to leave out that cannot be used would copy what the user meant to
-// leave out. None when /x is absent or usable (its names in *names).
-std::optional<std::wstring> LeaveOutNamesRefusal(const std::vector<std::wstring>& parameters,
-                                                 std::vector<std::wstring>* names) {
-    const std::optional<std::wstring> excludeText = ExcludeSwitchText(parameters);
-    if (!excludeText) return std::nullopt;
-    std::wstring why;
-    if (!ParseNamePatterns(*excludeText, names, &why))
-        return L"Cannot use /x \"" + *excludeText + L"\": " + why +
-               L"\rGive file or folder names with wildcards, separated by \";\": /x:*.tmp;~$*;node_modules";
-    return std::nullopt;
-}
-
-std::optional<std::wstring> PathsRefusal(const std::vector<std::wstring>& parameters, const BatchFields& fields) {
+std::optional<std::wstring> PathsRefusal(const BatchFields& fields, const SwitchReading& reading) {
     if (fields.sourceMissing || fields.targetMissing)
         return std::wstring(L"The command line names no ") +
                (fields.sourceMissing ? L"source folder." : L"target folder.") +
                L"\rUsage: vantorel <source folder\\mask> <target folder> [switches]";
     // A path with blanks that was not quoted would copy into its first word.
-    if (const std::optional<std::wstring> stray = StrayWord(parameters))
-        return L"Cannot use \"" + *stray + L"\": it is neither a switch nor a switch's value." +
+    if (reading.stray)
+        return L"Cannot use \"" + *reading.stray + L"\": it is neither a switch nor a switch's value." +
                L"\rPut quotes around a path with blanks: vantorel \"c:\\my files\\*.*\" \"d:\\back up\" /s";
     return std::nullopt;
 }
+
+std::optional<std::wstring> UnknownSwitchRefusal(const SwitchReading& reading) {
+    for (const GivenSwitch& given : reading.switches)
+        if (!FindSwitch(given.letter))
+            return L"Cannot use /" + std::wstring(1, given.letter) + L": there is no such switch.\rThe switches are " +
+                   SwitchLetters() + L".";
+    return std::nullopt;
+}
+
+// Reads the switches of one row and puts what they set into the request;
+// the refusal when one cannot be used, or two of them differ.
+std::optional<std::wstring> ReadRow(const SwitchRow& row, const SwitchReading& reading, BatchRequest& request) {
+    std::optional<SwitchSetting> first;
+    std::wstring firstText;
+    for (const GivenSwitch& given : reading.switches) {
+        if (FindSwitch(given.letter) != &row) continue;
+        SwitchSetting setting;
+        if (std::optional<std::wstring> refusal = ReadSetting(row, given, &setting)) return refusal;
+        if (first && !first->SameAs(setting))
+            return L"Cannot use /" + std::wstring(1, row.letter) + L" twice with different values (\"" + firstText +
+                   L"\" and \"" + setting.text + L"\").\rGive each switch once.";
+        if (!first) {
+            ApplySetting(row, setting, request);
+            first = setting;
+            firstText = setting.text;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters, const TRunParameter& switches) {
+BatchRequest ReadBatchRequest(const std::vector<std::wstring>& parameters) {
     BatchRequest request;
     const BatchFields fields = BatchFieldsFromParameters(parameters);
     request.sourceFolder = fields.fromDir;
-    // A source that ends in "\" or ":" is its whole folder.
-    request.mask = fields.fromMask.empty() ? std::wstring(L"*.*") : fields.fromMask;
     request.targetFolder = fields.toDir;
-    request.subfolders = switches.SwitchFlag(L's', false);
-    request.parseJunctions = switches.SwitchFlag(L'j', false);
-    request.ignoreErrors = switches.SwitchFlag(L'i', false);
-    request.overwrite = switches.SwitchFlag(L'y', false);
-    request.overwriteReadOnly = switches.SwitchFlag(L'r', false);
-    request.update = switches.SwitchFlag(L'u', false);
-    request.verify = switches.SwitchFlag(L'v', false);
-    request.permissions = switches.SwitchFlag(L'p', false);
-    request.leaveOutSystemList = switches.SwitchFlag(L'b', false);
-    const std::optional<int> copyThreads = CopyThreadsSwitch(switches);
-    request.copyThreads = copyThreads.value_or(0);
-    const std::optional<int> mirrorKeepDays = MirrorKeepDaysSwitch(switches);
-    request.mirror = switches.HasSwitch(L'm') && MirrorText(switches) != L"-";
-    if (request.mirror) {
-        request.update = true;
-        request.mirrorKeepDays = mirrorKeepDays.value_or(0);
-    }
-    request.mirrorConfirmed = switches.SwitchFlag(L'f', false);
-    const std::optional<int> retries = RetriesSwitch(switches);
-    request.retries = retries.value_or(kDefaultRetries);
-    request.logPath = LogSwitchPath(parameters);
-    request.quiet = switches.SwitchFlag(L'q', false) || QuietRequested(parameters);
+    // A source that ends in "\" or ":" is its whole folder.
+    request.options.mask = fields.fromMask.empty() ? std::wstring(L"*.*") : fields.fromMask;
+    // A switch that is left out is off.
+    for (const SwitchRow& row : SwitchRows())
+        if (row.option) request.options.*row.option = false;
+    request.quiet = QuietRequested(parameters);
 
-    request.refusal = LeaveOutNamesRefusal(parameters, &request.leaveOutNames);
-    if (!request.refusal) request.refusal = PathsRefusal(parameters, fields);
-    if (!request.refusal && !copyThreads)
-        request.refusal = L"Cannot use /t \"" + CopyThreadsText(switches) + L"\": it is not a number from 1 to 64." +
-                          L"\rGive the number of files copied at a time: /t:4 (/t:1 copies one file at a time)";
-    if (!request.refusal && !mirrorKeepDays)
-        request.refusal = L"Cannot use /m \"" + MirrorText(switches) + L"\": it is not a number of days from 0 to " +
-                          std::to_wstring(kMostKeepDays) + L"." + L"\rGive the days removed files are kept: /m:" +
-                          std::to_wstring(kDefaultKeepDays) + L" (/m:0 deletes them at once)";
-    if (!request.refusal && !retries)
-        request.refusal = L"Cannot use /w \"" + RetriesText(switches) + L"\": it is not a number from 0 to " +
-                          std::to_wstring(kMostRetries) + L"." +
-                          L"\rGive how often a file that fails for a moment is tried again: /w:3 (/w:0 never)";
+    const SwitchReading reading = ReadSwitches(parameters, 3);
+    // Each row's own refusal, in the table's order; the names to leave out
+    // come first of all, as copying what was meant to be left out is worst.
+    std::map<wchar_t, std::wstring> refusals;
+    for (const SwitchRow& row : SwitchRows())
+        if (std::optional<std::wstring> refusal = ReadRow(row, reading, request)) refusals.emplace(row.letter, *refusal);
+    std::optional<std::wstring> refusal;
+    if (refusals.count(L'x')) refusal = refusals[L'x'];
+    if (!refusal) refusal = PathsRefusal(fields, reading);
+    if (!refusal) refusal = UnknownSwitchRefusal(reading);
+    for (const SwitchRow& row : SwitchRows())
+        if (!refusal && refusals.count(row.letter)) refusal = refusals[row.letter];
+    request.refusal = std::move(refusal);
     return request;
 }
 
 bool QuietRequested(const std::vector<std::wstring>& parameters) {
-    for (size_t i = 1; i < parameters.size(); ++i) {
-        if (!IsSwitchParameter(parameters[i]) || TakesWholeValue(parameters[i])) continue;
-        if (TRunParameter({parameters[i]}, true, TRunParameter::kSlots).SwitchFlag(L'q', false)) return true;
-    }
+    for (const GivenSwitch& given : ReadSwitches(parameters, 1).switches)
+        if (FindSwitch(given.letter) == FindSwitch(L'q') && !TurnsOff(L'q', given.value)) return true;
     return false;
-}
-
-std::wstring CopyThreadsText(const TRunParameter& switches) { return SwitchValueText(switches, L't'); }
-
-std::optional<int> CopyThreadsSwitch(const TRunParameter& switches) {
-    if (!switches.HasSwitch(L't')) return 0;
-    return NumberFrom(CopyThreadsText(switches), 1, 64);
-}
-
-std::wstring MirrorText(const TRunParameter& switches) { return SwitchValueText(switches, L'm'); }
-
-std::wstring RetriesText(const TRunParameter& switches) { return SwitchValueText(switches, L'w'); }
-
-std::optional<int> MirrorKeepDaysSwitch(const TRunParameter& switches) {
-    if (!switches.HasSwitch(L'm')) return 0;
-    const std::wstring value = MirrorText(switches);
-    if (value.empty()) return kDefaultKeepDays;
-    if (value == L"-") return 0;
-    return NumberFrom(value, 0, kMostKeepDays);
-}
-
-std::optional<int> RetriesSwitch(const TRunParameter& switches) {
-    if (!switches.HasSwitch(L'w')) return kDefaultRetries;
-    return NumberFrom(RetriesText(switches), 0, kMostRetries);
 }

@@ -6,7 +6,6 @@
 
 #include "shell/batch_request.h"
 #include "shell/command_line.h"
-#include "shell/run_parameter.h"
 #include "snapshot/edition.h"
 #include "shell/shadowmain.h"
 #include "win32/common_controls.h"
@@ -33,7 +32,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LoadDrawingLibraries();
     InitCurrentCommonControls();
     InitVersionRecord();
-    RunParameter = new TRunParameter(true, 10);  // lives until the process ends
 
     std::unique_ptr<TForm1> form;
     try {
@@ -41,7 +39,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // The command line is read once, here: the window's start and the
         // batch run both go by that request.
         const std::vector<std::wstring> parameters = ProgramParameters();
-        if (parameters.size() > 1) form->TakeBatchRequest(ReadBatchRequest(parameters, *RunParameter));
+        if (parameters.size() > 1) form->TakeBatchRequest(ReadBatchRequest(parameters));
         ShowMainWindow(*form);
     } catch (...) {
         ReportException(std::current_exception());

@@ -26,7 +26,6 @@
 #include "win32/window.h"
 
 class JobLog;
-class TRunParameter;
 
 // Control ids of the main window, also how tests find its controls.
 enum MainWindowId : int {
@@ -131,10 +130,14 @@ public:
     void ApplicationEvents1Activate();
     // Batch mode with the request the program's command line made at start.
     void RunBatchMode();
-    // Batch mode from given parameters (parameter 0 is the program) and switches.
-    void RunBatchModeFrom(const std::vector<std::wstring>& parameters, const TRunParameter& switches);
-    // The request of the program's command line, read once at start.
-    void TakeBatchRequest(BatchRequest request) { batchRequest_ = std::move(request); }
+    // Batch mode from given parameters (parameter 0 is the program).
+    void RunBatchModeFrom(const std::vector<std::wstring>& parameters);
+    // The request of the program's command line, read once at start: the
+    // first activation runs it.
+    void TakeBatchRequest(BatchRequest request) {
+        batchRequest_ = std::move(request);
+        batchRequestTaken_ = true;
+    }
     void Panel2ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
 
 protected:
@@ -165,6 +168,7 @@ private:
     bool closeRequested_ = false;  // closing waits for the running job to stop
     StatusLine statusLine_{TntPanel_Status, closeRequested_, [this](const MessageBoxArgs& box) { return ShowBox(box); }};
     BatchRequest batchRequest_;         // the batch run's command line, read once
+    bool batchRequestTaken_ = false;    // the program was started with arguments
     std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
     CopyJobResult lastJob_;
     int exitCode_ = 0;

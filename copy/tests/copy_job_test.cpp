@@ -709,8 +709,8 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
     const DWORD error = JobLog::Open(logPath, &log);
     ASSERT_TRUE(log) << error;
     inputs.sourceFolder = L"T:\\";
-    inputs.leaveOutSystemList = true;
-    inputs.leaveOutNames = {L"*.tmp"};
+    inputs.options.leaveOutSystemList = true;
+    inputs.options.leaveOutNames = {L"*.tmp"};
     inputs.log = log.get();
 
     RunCopyJob(inputs, host, &result);
@@ -745,8 +745,8 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
 
     // A plain run copies every file as before, but for the shadow storage.
     boxes.clear();
-    inputs.leaveOutSystemList = false;
-    inputs.leaveOutNames.clear();
+    inputs.options.leaveOutSystemList = false;
+    inputs.options.leaveOutNames.clear();
     inputs.log = nullptr;
     inputs.targetFolder = target + L"plain";
     RunCopyJob(inputs, host, &result);

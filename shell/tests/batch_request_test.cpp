@@ -8,31 +8,38 @@
 #include "shell/batch_job.h"
 #include "shell/batch_request.h"
 #include "shell/command_line.h"
-#include "shell/run_parameter.h"
+#include "shell/switch_table.h"
 
 namespace {
 
-// Splits a literal command line the way the program does and parses its
-// switches: the parameters after the source and the target.
-TRunParameter ParseCommandLine(const std::wstring& commandLine) {
-    return TRunParameter(BatchSwitchParameters(SplitCommandLine(commandLine)), true, 10);
-}
+// Splits a literal command line the way the program does and reads it.
+BatchRequest Read(const std::wstring& commandLine) { return ReadBatchRequest(SplitCommandLine(commandLine)); }
 
-BatchRequest Read(const std::wstring& commandLine) {
-    return ReadBatchRequest(SplitCommandLine(commandLine), ParseCommandLine(commandLine));
+// The number a switch sets in the request, or the value its refusal names
+// (`Cannot use /t "abc"`): how the tests of number switches see a command line.
+struct NumberRead {
+    std::optional<int> number;
+    std::wstring refusedText;
+};
+NumberRead ReadNumber(const std::wstring& switches, int CopyOptions::*field) {
+    const BatchRequest request = Read(L"vantorel S:\\d\\*.* T:\\o " + switches);
+    if (!request.refusal) return {request.options.*field, L""};
+    const size_t open = request.refusal->find(L'"'), close = request.refusal->find(L'"', open + 1);
+    return {std::nullopt, request.refusal->substr(open + 1, close - open - 1)};
 }
 
 // Everything the window shows and the job is given, read from one command line.
 TEST(BatchRequest, HoldsEveryPathAndSwitch) {
     const BatchRequest none = Read(L"vantorel c:\\*.* d:\\");
     EXPECT_EQ(none.sourceFolder, L"c:\\");
-    EXPECT_EQ(none.mask, L"*.*");
+    EXPECT_EQ(none.options.mask, L"*.*");
     EXPECT_EQ(none.targetFolder, L"d:\\");
-    for (bool flag : {none.subfolders, none.parseJunctions, none.ignoreErrors, none.overwrite,
-                      none.overwriteReadOnly, none.update, none.leaveOutSystemList, none.quiet})
+    const CopyOptions& no = none.options;
+    for (bool flag : {no.subfolders, no.parseJunctions, no.ignoreErrors, no.overwrite, no.overwriteReadOnly,
+                      no.update, no.leaveOutSystemList, none.quiet})
         EXPECT_FALSE(flag);
-    EXPECT_TRUE(none.leaveOutNames.empty());
-    EXPECT_EQ(none.copyThreads, 0);
+    EXPECT_TRUE(no.leaveOutNames.empty());
+    EXPECT_EQ(no.copyThreads, 0);
     EXPECT_EQ(none.logPath, std::nullopt);
     EXPECT_EQ(none.refusal, std::nullopt);
 
@@ -40,13 +47,14 @@ TEST(BatchRequest, HoldsEveryPathAndSwitch) {
         L"vantorel \"c:\\my files\\*.txt\" \"d:\\back up\" /s /j /i /y /r /u /b /t 4 /x My Folder;*.bak "
         L"/l c:\\my logs/run.log /q");
     EXPECT_EQ(all.sourceFolder, L"c:\\my files\\");
-    EXPECT_EQ(all.mask, L"*.txt");
+    EXPECT_EQ(all.options.mask, L"*.txt");
     EXPECT_EQ(all.targetFolder, L"d:\\back up");
-    for (bool flag : {all.subfolders, all.parseJunctions, all.ignoreErrors, all.overwrite, all.overwriteReadOnly,
-                      all.update, all.leaveOutSystemList, all.quiet})
+    const CopyOptions& yes = all.options;
+    for (bool flag : {yes.subfolders, yes.parseJunctions, yes.ignoreErrors, yes.overwrite, yes.overwriteReadOnly,
+                      yes.update, yes.leaveOutSystemList, all.quiet})
         EXPECT_TRUE(flag);
-    EXPECT_EQ(all.leaveOutNames, (std::vector<std::wstring>{L"My Folder", L"*.bak"}));
-    EXPECT_EQ(all.copyThreads, 4);
+    EXPECT_EQ(yes.leaveOutNames, (std::vector<std::wstring>{L"My Folder", L"*.bak"}));
+    EXPECT_EQ(yes.copyThreads, 4);
     EXPECT_EQ(all.logPath, L"c:\\my logs/run.log");
     EXPECT_EQ(all.refusal, std::nullopt);
 }
@@ -56,7 +64,7 @@ TEST(BatchRequest, HoldsEveryPathAndSwitch) {
 TEST(BatchRequest, ASourceWithoutAMaskTakesTheWholeFolder) {
     for (const wchar_t* commandLine : {L"vantorel S:\\data\\ T:\\out /s", L"vantorel S: T:\\out /s"}) {
         const BatchRequest request = Read(commandLine);
-        EXPECT_EQ(request.mask, L"*.*") << WideToUtf8(commandLine);
+        EXPECT_EQ(request.options.mask, L"*.*") << WideToUtf8(commandLine);
         EXPECT_EQ(request.refusal, std::nullopt);
         EXPECT_EQ(BatchJobInputs(request, nullptr).options.mask, L"*.*");
     }
@@ -135,9 +143,9 @@ TEST(CopyThreadsSwitch, NumbersFromOneToSixtyFour) {
         {L"/t:-1", std::nullopt, L"-1"},     {L"/t:4x", std::nullopt, L"4x"},
     };
     for (const Case& c : cases) {
-        const TRunParameter switches = ParseCommandLine(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
-        EXPECT_EQ(CopyThreadsSwitch(switches), c.copies) << WideToUtf8(c.switches);
-        EXPECT_EQ(CopyThreadsText(switches), c.text) << WideToUtf8(c.switches);
+        const NumberRead read = ReadNumber(c.switches, &CopyOptions::copyThreads);
+        EXPECT_EQ(read.number, c.copies) << WideToUtf8(c.switches);
+        if (!c.copies) EXPECT_EQ(read.refusedText, c.text) << WideToUtf8(c.switches);
     }
 }
 
@@ -157,10 +165,10 @@ TEST(MirrorSwitch, DaysFromZeroToTenYearsAndTheConfirmation) {
     for (const Case& c : cases) {
         const BatchRequest request = Read(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
         EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(c.switches);
-        EXPECT_EQ(request.mirror, c.mirror) << WideToUtf8(c.switches);
-        EXPECT_EQ(request.update, c.mirror) << WideToUtf8(c.switches);
-        EXPECT_EQ(request.mirrorKeepDays, c.keepDays) << WideToUtf8(c.switches);
-        EXPECT_EQ(request.mirrorConfirmed, c.confirmed) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.options.mirror, c.mirror) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.options.Updates(), c.mirror) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.options.mirrorKeepDays, c.keepDays) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.options.mirrorConfirmed, c.confirmed) << WideToUtf8(c.switches);
     }
 }
 
@@ -190,9 +198,9 @@ TEST(BatchRequest, VerifyAndPermissionsSwitchesReachTheJob) {
         const BatchRequest request = Read(c.commandLine);
         EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(c.commandLine);
         const CopyJobInputs inputs = BatchJobInputs(request, nullptr);
-        EXPECT_EQ(request.verify, c.verify) << WideToUtf8(c.commandLine);
+        EXPECT_EQ(request.options.verify, c.verify) << WideToUtf8(c.commandLine);
         EXPECT_EQ(inputs.options.verify, c.verify) << WideToUtf8(c.commandLine);
-        EXPECT_EQ(request.permissions, c.permissions) << WideToUtf8(c.commandLine);
+        EXPECT_EQ(request.options.permissions, c.permissions) << WideToUtf8(c.commandLine);
         EXPECT_EQ(inputs.options.permissions, c.permissions) << WideToUtf8(c.commandLine);
     }
 }
@@ -212,19 +220,19 @@ TEST(RetriesSwitch, NumbersFromZeroToTheMost) {
         {L"/w", std::nullopt, L""},    {L"/w-", std::nullopt, L"-"}, {L"/w:2x", std::nullopt, L"2x"},
     };
     for (const Case& c : cases) {
-        const TRunParameter switches = ParseCommandLine(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
-        EXPECT_EQ(RetriesSwitch(switches), c.retries) << WideToUtf8(c.switches);
-        EXPECT_EQ(RetriesText(switches), c.text) << WideToUtf8(c.switches);
+        const NumberRead read = ReadNumber(c.switches, &CopyOptions::retries);
+        EXPECT_EQ(read.number, c.retries) << WideToUtf8(c.switches);
+        if (!c.retries) EXPECT_EQ(read.refusedText, c.text) << WideToUtf8(c.switches);
     }
 }
 
 // The request carries /w to the job; a bad value is refused by name, after
 // the faults named before it (/x, the paths, a stray word, /t).
 TEST(RetriesSwitch, ReachesTheJobOrIsRefusedByName) {
-    EXPECT_EQ(Read(L"vantorel s:\\data\\*.* t:\\out /s").retries, kDefaultRetries);
-    EXPECT_EQ(Read(L"vantorel s:\\data\\*.* t:\\out /s /w 0").retries, 0);
+    EXPECT_EQ(Read(L"vantorel s:\\data\\*.* t:\\out /s").options.retries, kDefaultRetries);
+    EXPECT_EQ(Read(L"vantorel s:\\data\\*.* t:\\out /s /w 0").options.retries, 0);
     const BatchRequest two = Read(L"vantorel s:\\data\\*.* t:\\out /w:2 /s");
-    EXPECT_EQ(two.retries, 2);
+    EXPECT_EQ(two.options.retries, 2);
     EXPECT_EQ(two.refusal, std::nullopt);
     struct Case {
         const wchar_t* commandLine;
@@ -244,6 +252,164 @@ TEST(RetriesSwitch, ReachesTheJobOrIsRefusedByName) {
         EXPECT_EQ(request.refusal->rfind(c.refusal, 0), 0u)
             << WideToUtf8(c.commandLine) << "\n" << WideToUtf8(*request.refusal);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A switch of the table set away from its default: on/off on, a number at
+// the top of its range, /x and /l a value.
+std::wstring Given(const SwitchRow& row) {
+    const std::wstring letter(1, row.letter);
+    switch (row.kind) {
+        case SwitchKind::kOnOff: return L"/" + letter;
+        case SwitchKind::kNumber: return L"/" + letter + L":" + std::to_wstring(row.highest);
+        case SwitchKind::kNames: return L"/" + letter + L":*.tmp";
+        case SwitchKind::kPath: return L"/" + letter + L":C:\\logs\\x.log";
+    }
+    return {};
+}
+
+// Every switch took effect: its field holds what was given.
+void ExpectEverySwitchSet(const BatchRequest& request, const std::wstring& commandLine) {
+    ASSERT_EQ(request.refusal, std::nullopt) << WideToUtf8(commandLine) << "\n" << WideToUtf8(*request.refusal);
+    for (const SwitchRow& row : SwitchRows()) {
+        const std::string trace = WideToUtf8(commandLine) + " /" + static_cast<char>(row.letter);
+        if (row.option) EXPECT_TRUE(request.options.*row.option) << trace;
+        if (row.batchFlag) EXPECT_TRUE(request.*row.batchFlag) << trace;
+        if (row.number) EXPECT_EQ(request.options.*row.number, row.highest) << trace;
+        if (row.turnsOn) EXPECT_TRUE(request.options.*row.turnsOn) << trace;
+        if (row.names) EXPECT_EQ(request.options.*row.names, std::vector<std::wstring>{L"*.tmp"}) << trace;
+        if (row.path) EXPECT_EQ(request.*row.path, L"C:\\logs\\x.log") << trace;
+    }
+}
+
+// However many switches a command line has, and wherever each stands, every
+// one is read: each letter of the table at every position up to the last,
+// as parameters of their own and glued into one.
+TEST(SwitchTable, EverySwitchIsReadAtEveryPosition) {
+    const auto rows = SwitchRows();
+    ASSERT_GE(rows.size(), 16u);
+    for (size_t moved = 0; moved < rows.size(); ++moved) {
+        for (size_t position = 0; position < rows.size(); ++position) {
+            std::vector<std::wstring> order;
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (i != moved) order.push_back(Given(rows[i]));
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(position), Given(rows[moved]));
+            std::wstring apart = L"vantorel S:\\d\\*.* T:\\o";
+            for (const std::wstring& given : order) apart += L" " + given;
+            ExpectEverySwitchSet(Read(apart), apart);
+        }
+    }
+    // Glued into one parameter: /l and /x take the rest of it, so they come last.
+    std::wstring glued = L"vantorel S:\\d\\*.* T:\\o ";
+    for (const SwitchRow& row : rows)
+        if (!TakesWholeValue(row)) glued += Given(row);
+    glued += L" /x:*.tmp /l:C:\\logs\\x.log";
+    ExpectEverySwitchSet(Read(glued), glued);
+}
+
+// Each edge of each number's range is taken; one past it is refused, naming the value.
+TEST(SwitchTable, EachRangeIsTakenToItsEdgesAndNoFurther) {
+    for (const SwitchRow& row : SwitchRows()) {
+        if (row.kind != SwitchKind::kNumber) continue;
+        const std::wstring letter(1, row.letter);
+        for (int edge : {row.lowest, row.highest}) {
+            const BatchRequest request = Read(L"vantorel S:\\d\\*.* T:\\o /" + letter + L":" + std::to_wstring(edge));
+            EXPECT_EQ(request.refusal, std::nullopt) << static_cast<char>(row.letter) << edge;
+            EXPECT_EQ(request.options.*row.number, edge) << static_cast<char>(row.letter);
+        }
+        for (const std::wstring& past : {std::to_wstring(row.highest + 1), std::to_wstring(row.lowest - 1)}) {
+            const BatchRequest request = Read(L"vantorel S:\\d\\*.* T:\\o /" + letter + L":" + past);
+            ASSERT_TRUE(request.refusal) << static_cast<char>(row.letter) << WideToUtf8(past);
+            EXPECT_EQ(request.refusal->rfind(L"Cannot use /" + letter + L" \"" + past + L"\": it is not a number ", 0),
+                      0u)
+                << WideToUtf8(*request.refusal);
+        }
+    }
+}
+
+// On/off switches read a value after ":" or "=" as an on/off word, and
+// refuse any other; glued to the letter, the old forms stay as they were.
+TEST(SwitchTable, OnOffValuesAreWordsOrRefused) {
+    struct Case {
+        const wchar_t* given;
+        std::optional<bool> on;  // none: refused
+    } const cases[] = {
+        {L"/y", true},      {L"/y-", false},     {L"/y0", false},    {L"/yes", true},     {L"/y+", true},
+        {L"/y1", true},     {L"/yN", false},     {L"/yFalse", false}, {L"/y:no", false},  {L"/y=n", false},
+        {L"/y:yes", true},  {L"/y=ON", true},    {L"/y:off", false}, {L"\"/y: true \"", true}, {L"/y:0", false},
+        {L"/y:-", false},   {L"/y:+", true},     {L"/y:maybe", std::nullopt}, {L"/y:", std::nullopt},
+        {L"/yx", std::nullopt}, {L"\"/y:no way\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const BatchRequest request = Read(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.given);
+        if (!c.on) {
+            ASSERT_TRUE(request.refusal) << WideToUtf8(c.given);
+            EXPECT_EQ(request.refusal->rfind(L"Cannot use /y \"", 0), 0u) << WideToUtf8(*request.refusal);
+            continue;
+        }
+        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(c.given);
+        EXPECT_EQ(request.options.overwrite, *c.on) << WideToUtf8(c.given);
+    }
+    // The switches that overwrite, confirm a removal or verify: "no" is never yes.
+    for (const wchar_t* no : {L"/f:no", L"/y:no", L"/y=n", L"/v:no", L"/r:no"}) {
+        const BatchRequest request = Read(std::wstring(L"vantorel S:\\d\\*.* T:\\o /m ") + no);
+        EXPECT_EQ(request.refusal, std::nullopt) << WideToUtf8(no);
+        EXPECT_FALSE(request.options.mirrorConfirmed || request.options.overwrite || request.options.verify ||
+                     request.options.overwriteReadOnly)
+            << WideToUtf8(no);
+    }
+}
+
+// What the switch table refuses, by name, and what it no longer takes silently.
+TEST(SwitchTable, RefusesWhatItCannotReadWhole) {
+    struct Case {
+        const wchar_t* switches;
+        const wchar_t* refusal;  // how the message starts
+        const wchar_t* says = L"";  // and something it says further on
+    } const cases[] = {
+        {L"/s /a", L"Cannot use /a: there is no such switch.", L"/s /j /i /y /r"},
+        {L"/z /s", L"Cannot use /z: there is no such switch."},
+        {L"/e:5", L"Cannot use /e: there is no such switch."},
+        {L"/sm", L"Cannot use /s \"m\": it is neither on nor off."},
+        {L"/m0", L"Cannot use /m0: it reads both as off and as 0 days.", L"/m:0 for 0 days, or /m- to turn it off"},
+        {L"/m00", L"Cannot use /m00: "},
+        {L"/m:", L"Cannot use /m \"\": it is not a number of days from 0 to 3650."},
+        {L"/t:4 /t:abc", L"Cannot use /t \"abc\""},
+        {L"/t:4 /t:8", L"Cannot use /t twice with different values (\"4\" and \"8\")."},
+        {L"/s- /s", L"Cannot use /s twice with different values"},
+        {L"/x:*.tmp /x:*.bak", L"Cannot use /x twice with different values"},
+    };
+    for (const Case& c : cases) {
+        const BatchRequest request = Read(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + c.switches);
+        ASSERT_TRUE(request.refusal) << WideToUtf8(c.switches);
+        EXPECT_EQ(request.refusal->rfind(c.refusal, 0), 0u) << WideToUtf8(*request.refusal);
+        EXPECT_NE(request.refusal->find(c.says), std::wstring::npos) << WideToUtf8(*request.refusal);
+    }
+    // The same switch twice with the same value is no fault.
+    for (const wchar_t* same : {L"/s /s", L"/t:4 /t4", L"/m /m:30", L"/y /yes"})
+        EXPECT_EQ(Read(std::wstring(L"vantorel S:\\d\\*.* T:\\o ") + same).refusal, std::nullopt) << WideToUtf8(same);
+    // Separated by a blank, 0 is the number of days: removed files go at once.
+    const BatchRequest zero = Read(L"vantorel S:\\d\\*.* T:\\o /m 0");
+    EXPECT_EQ(zero.refusal, std::nullopt);
+    EXPECT_TRUE(zero.options.mirror);
+    EXPECT_EQ(zero.options.mirrorKeepDays, 0);
+}
+
+// The user guide's nightly run with more switches behind it loses none.
+TEST(SwitchTable, TheNightlyExampleKeepsEverySwitch) {
+    const BatchRequest request =
+        Read(L"vantorel D:\\Data\\*.* \\\\backup\\share\\Data /s /m /v /w:3 /q /l D:\\Logs\\data.log /p /t:4 /b /y /r /f");
+    ASSERT_EQ(request.refusal, std::nullopt) << WideToUtf8(*request.refusal);
+    const CopyOptions& o = request.options;
+    EXPECT_TRUE(o.subfolders && o.mirror && o.verify && o.permissions && o.leaveOutSystemList && o.overwrite &&
+                o.overwriteReadOnly && o.mirrorConfirmed && request.quiet);
+    EXPECT_EQ(o.retries, 3);
+    EXPECT_EQ(o.copyThreads, 4);
+    EXPECT_EQ(o.mirrorKeepDays, kDefaultKeepDays);
+    EXPECT_EQ(request.logPath, L"D:\\Logs\\data.log");
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "resources/resource_ids.h"
 #include "common/text.h"
 #include "shell/command_line.h"
-#include "shell/run_parameter.h"
 #include "shell/shadowmain.h"
 #include "win32/cancel.h"
 #include "win32/message_box.h"
@@ -517,8 +516,7 @@ TEST_F(BatchModeTest, FillsFieldsAndRunsCopyWithTheWindowDisabled) {
         RecordCopy();
         std::vector<std::wstring> parameters{L"vantorel.exe"};
         parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
-        TRunParameter switches(BatchSwitchParameters(parameters), true, 10);
-        form->RunBatchModeFrom(parameters, switches);
+        form->RunBatchModeFrom(parameters);
 
         SCOPED_TRACE(testing::Message() << "case with " << c.parameters.size() << " parameters");
         ASSERT_EQ(seen.size(), 1u);
@@ -563,8 +561,7 @@ TEST_F(BatchModeTest, CommandLineThatCannotBeUsedCopiesNothing) {
         std::wstring commandLine;
         for (const std::wstring& parameter : c.parameters) commandLine += L"[" + parameter + L"]";
         SCOPED_TRACE(WideToUtf8(commandLine));
-        TRunParameter switches(BatchSwitchParameters(c.parameters), true, 10);
-        form->RunBatchModeFrom(c.parameters, switches);
+        form->RunBatchModeFrom(c.parameters);
         EXPECT_TRUE(seen.empty());
         EXPECT_EQ(form->ExitCode(), static_cast<int>(JobExit::kCommandLine));
         EXPECT_EQ(boxes.size(), 1u);
@@ -596,11 +593,10 @@ TEST_F(BatchModeTest, LeaveOutSwitchesAreKeptForTheJob) {
         RecordCopy();
         std::vector<std::wstring> parameters{L"vantorel.exe", L"c:\\*.*", L"d:\\"};
         parameters.insert(parameters.end(), c.switches.begin(), c.switches.end());
-        TRunParameter switches(BatchSwitchParameters(parameters), true, 10);
-        form->RunBatchModeFrom(parameters, switches);
+        form->RunBatchModeFrom(parameters);
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(form->LastBatchRequest().leaveOutSystemList, c.systemList);
-        EXPECT_EQ(form->LastBatchRequest().leaveOutNames, c.names);
+        EXPECT_EQ(form->LastBatchRequest().options.leaveOutSystemList, c.systemList);
+        EXPECT_EQ(form->LastBatchRequest().options.leaveOutNames, c.names);
     }
 }
 
@@ -611,8 +607,7 @@ TEST_F(BatchModeTest, NamesToLeaveOutThatCannotBeUsedCopyNothing) {
         seen.clear();
         RecordCopy();
         std::vector<std::wstring> parameters{L"vantorel.exe", L"c:\\*.*", L"d:\\", L"/s", exclude};
-        TRunParameter switches(BatchSwitchParameters(parameters), true, 10);
-        form->RunBatchModeFrom(parameters, switches);
+        form->RunBatchModeFrom(parameters);
         EXPECT_TRUE(seen.empty());
         EXPECT_EQ(form->ExitCode(), static_cast<int>(JobExit::kCommandLine));
         ASSERT_EQ(boxes.size(), 1u);
@@ -622,15 +617,14 @@ TEST_F(BatchModeTest, NamesToLeaveOutThatCannotBeUsedCopyNothing) {
 }
 
 TEST_F(BatchModeTest, RestoresTheWindowWhenTheCopyThrows) {
-    TRunParameter switches(std::vector<std::wstring>{}, true, 10);
     std::vector<std::wstring> parameters{L"vantorel.exe", L"c:\\*.*", L"d:\\"};
 
     RecordCopy([] { throw std::runtime_error("ERROR copy failed"); });
-    EXPECT_THROW(form->RunBatchModeFrom(parameters, switches), std::runtime_error);
+    EXPECT_THROW(form->RunBatchModeFrom(parameters), std::runtime_error);
     ExpectRestored();
 
     RecordCopy([] { throw EAbort(); });
-    EXPECT_THROW(form->RunBatchModeFrom(parameters, switches), EAbort);
+    EXPECT_THROW(form->RunBatchModeFrom(parameters), EAbort);
     ExpectRestored();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_TRUE(seen[1].batchMode);
@@ -661,8 +655,7 @@ TEST_F(BatchModeTest, QueuedMessagesFindTheFilledWindowDisabled) {
     ASSERT_NE(timer, 0u);
     Sleep(50);  // due from now on
     std::vector<std::wstring> parameters{L"vantorel.exe", L"c:\\data\\*.*", L"d:\\"};
-    TRunParameter switches(BatchSwitchParameters(parameters), true, 10);
-    form->RunBatchModeFrom(parameters, switches);
+    form->RunBatchModeFrom(parameters);
     KillTimer(nullptr, timer);
     ASSERT_TRUE(g_queuedLook.handled) << "the batch run handled no queued message before the job";
     EXPECT_EQ(g_queuedLook.fromDir, L"c:\\data\\");
