@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 #include "testing/file_tree.h"
 #include "testing/files.h"
 #include "testing/paths.h"
@@ -705,8 +705,8 @@ TEST_F(EndToEndTest, CopyAgainIsIgnoredAndCloseCancelsReleasesAndCloses) {
     HWND window = program.WaitForMainWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return ReadyForInput(window); }, 20000));
-    SendMessageW(GetDlgItem(window, kIdFromDir), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bulk_.c_str()));
-    SendMessageW(GetDlgItem(window, kIdToDir), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
+    SendMessageW(GetDlgItem(window, kIdSourceFolder), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(bulk_.c_str()));
+    SendMessageW(GetDlgItem(window, kIdTargetFolder), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target_.c_str()));
     StatusRecorder status(GetDlgItem(window, kIdStatus));
 
     PostMessageW(window, WM_COMMAND, kIdCopyButton, 0);

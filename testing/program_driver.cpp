@@ -1,6 +1,6 @@
 #include "testing/program_driver.h"
 
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 #include "win32/message_dialog.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 #include "testing/paths.h"
 #include "testing/program_driver.h"
 #include "testing/ui.h"
@@ -59,21 +59,21 @@ TEST_P(BatchProcessTest, FillsTheWindowFromTheCommandLineAndRestoresIt) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(TextOf(window), L"Vantorel");
     EXPECT_TRUE(IsWindowEnabled(window));
-    EXPECT_EQ(FieldText(window, kIdFromDir), c.fromDir);
-    EXPECT_EQ(FieldText(window, kIdFromMask), c.fromMask);
-    EXPECT_EQ(FieldText(window, kIdToDir), c.toDir);
-    EXPECT_EQ(BoxChecked(window, kIdCopySubs), c.s);
-    EXPECT_EQ(BoxChecked(window, kIdParseJunctions), c.j);
+    EXPECT_EQ(FieldText(window, kIdSourceFolder), c.fromDir);
+    EXPECT_EQ(FieldText(window, kIdMask), c.fromMask);
+    EXPECT_EQ(FieldText(window, kIdTargetFolder), c.toDir);
+    EXPECT_EQ(BoxChecked(window, kIdSubfolders), c.s);
+    EXPECT_EQ(BoxChecked(window, kIdJunctions), c.j);
     EXPECT_EQ(BoxChecked(window, kIdIgnoreErrors), c.i);
     EXPECT_EQ(BoxChecked(window, kIdOverwrite), c.y);
-    EXPECT_EQ(BoxChecked(window, kIdOverwriteRO), c.r);
+    EXPECT_EQ(BoxChecked(window, kIdOverwriteReadOnly), c.r);
 
     // A later activation starts no second batch run: a changed field stays.
-    SendMessageW(GetDlgItem(window, kIdFromMask), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
+    SendMessageW(GetDlgItem(window, kIdMask), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"changed"));
     SendMessageW(window, WM_ACTIVATEAPP, TRUE, 0);
     Sleep(200);
     SendMessageW(window, WM_NULL, 0, 0);  // the posted activation work has run once this returns
-    EXPECT_EQ(FieldText(window, kIdFromMask), L"changed");
+    EXPECT_EQ(FieldText(window, kIdMask), L"changed");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,11 +95,11 @@ TEST(ProgramWithoutArguments, ShowsTheDefaultsAndClosesOnExit) {
     Sleep(200);
     SendMessageW(window, WM_NULL, 0, 0);
     EXPECT_EQ(TextOf(window), L"Vantorel");
-    EXPECT_EQ(FieldText(window, kIdFromDir), SpecialFolderPath(CSIDL_PERSONAL));
-    EXPECT_EQ(FieldText(window, kIdToDir), SpecialFolderPath(CSIDL_DESKTOP));
-    EXPECT_EQ(FieldText(window, kIdFromMask), L"*.*");
-    EXPECT_TRUE(BoxChecked(window, kIdCopySubs));
-    for (int id : {kIdParseJunctions, kIdIgnoreErrors, kIdOverwrite, kIdOverwriteRO}) {
+    EXPECT_EQ(FieldText(window, kIdSourceFolder), SpecialFolderPath(CSIDL_PERSONAL));
+    EXPECT_EQ(FieldText(window, kIdTargetFolder), SpecialFolderPath(CSIDL_DESKTOP));
+    EXPECT_EQ(FieldText(window, kIdMask), L"*.*");
+    EXPECT_TRUE(BoxChecked(window, kIdSubfolders));
+    for (int id : {kIdJunctions, kIdIgnoreErrors, kIdOverwrite, kIdOverwriteReadOnly}) {
         EXPECT_FALSE(BoxChecked(window, id)) << id;
     }
     EXPECT_EQ(FieldText(window, kIdStatus), L"");

@@ -8,7 +8,7 @@
 #include "resources/resource_ids.h"
 #include "common/text.h"
 #include "shell/command_line.h"
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 #include "win32/cancel.h"
 #include "win32/message_box.h"
 #include "win32/special_folder.h"
@@ -27,7 +27,7 @@ protected:
     void TearDown() override { form.reset(); }
     // A fresh window whose boxes are recorded and answered with their default button.
     void MakeForm() {
-        form = std::make_unique<TForm1>(TForm1Args{false});
+        form = std::make_unique<MainWindow>(MainWindowArgs{false});
         form->ShowBox = [this](const MessageBoxArgs& args) {
             boxes.push_back(args);
             return args.defaultButton.value_or(Answer::Ok);
@@ -46,25 +46,25 @@ protected:
     }
     void Command(int id) { SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::vector<MessageBoxArgs> boxes;
 };
 
 TEST_F(MainWindowTest, StartsWithTheDefaults) {
-    EXPECT_EQ(form->TntEdit_FromDir.Text(), SpecialFolderPath(CSIDL_PERSONAL));
-    EXPECT_EQ(form->TntEdit_ToDir.Text(), SpecialFolderPath(CSIDL_DESKTOP));
-    EXPECT_FALSE(form->TntEdit_FromDir.Text().empty());
-    EXPECT_FALSE(form->TntEdit_ToDir.Text().empty());
-    EXPECT_EQ(form->TntEdit_FromMask.Text(), L"*.*");
-    EXPECT_TRUE(form->CB_CopySubs.Checked());
-    EXPECT_FALSE(form->CB_ParseJunctions.Checked());
-    EXPECT_FALSE(form->CB_IgnoreErrors.Checked());
-    EXPECT_FALSE(form->CB_Overwrite.Checked());
-    EXPECT_FALSE(form->CB_OverwriteRO.Checked());
-    EXPECT_FALSE(form->CB_Update.Checked());
-    EXPECT_EQ(form->TntPanel_Status.Text(), L"");
+    EXPECT_EQ(form->sourceField.Text(), SpecialFolderPath(CSIDL_PERSONAL));
+    EXPECT_EQ(form->targetField.Text(), SpecialFolderPath(CSIDL_DESKTOP));
+    EXPECT_FALSE(form->sourceField.Text().empty());
+    EXPECT_FALSE(form->targetField.Text().empty());
+    EXPECT_EQ(form->maskField.Text(), L"*.*");
+    EXPECT_TRUE(form->subfoldersBox.Checked());
+    EXPECT_FALSE(form->junctionsBox.Checked());
+    EXPECT_FALSE(form->ignoreErrorsBox.Checked());
+    EXPECT_FALSE(form->overwriteBox.Checked());
+    EXPECT_FALSE(form->overwriteReadOnlyBox.Checked());
+    EXPECT_FALSE(form->updateBox.Checked());
+    EXPECT_EQ(form->statusPanel.Text(), L"");
     EXPECT_EQ(TextOf(form->Handle()), L"Vantorel");
-    EXPECT_FALSE(form->BatchMode);
+    EXPECT_FALSE(form->batchMode);
     EXPECT_TRUE(IsWindowEnabled(form->Handle()));
 }
 
@@ -82,11 +82,11 @@ const CaptionCase kCaptions[] = {
     {kIdLabelTo, L"Copy &to:", L"Copy to:"},
     {kIdLabelOptions, L"Options:", L"Options:"},
     {kIdCopyButton, L"&Copy", L"Copy"},
-    {kIdCopySubs, L"Copy &subdirectories (/s)", L"Copy subdirectories (/s)"},
-    {kIdParseJunctions, L"Parse &Junctions (/j)", L"Parse Junctions (/j)"},
+    {kIdSubfolders, L"Copy &subdirectories (/s)", L"Copy subdirectories (/s)"},
+    {kIdJunctions, L"Parse &Junctions (/j)", L"Parse Junctions (/j)"},
     {kIdIgnoreErrors, L"&Ignore errors (/i)", L"Ignore errors (/i)"},
     {kIdOverwrite, L"Overwrite existing files (/&y)", L"Overwrite existing files (/y)"},
-    {kIdOverwriteRO, L"Overwrite &read-only files (/r)", L"Overwrite read-only files (/r)"},
+    {kIdOverwriteReadOnly, L"Overwrite &read-only files (/r)", L"Overwrite read-only files (/r)"},
     {kIdUpdate, L"&Update (/u)", L"Update (/u)"},
 };
 
@@ -114,9 +114,9 @@ TEST_F(MainWindowTest, CaptionsOfLabelsBoxesAndButton) {
 
 // Every field, button and option in reading order: left to right, top to
 // bottom, the browse buttons beside their fields.
-const int kTabOrder[] = {kIdFromDir,  kIdSbFrom,         kIdFromMask,      kIdCopyButton, kIdToDir,
-                         kIdSbTo,     kIdCopySubs,       kIdParseJunctions, kIdIgnoreErrors, kIdOverwrite,
-                         kIdOverwriteRO, kIdUpdate};
+const int kTabOrder[] = {kIdSourceFolder,  kIdBrowseSource,         kIdMask,      kIdCopyButton, kIdTargetFolder,
+                         kIdBrowseTarget,     kIdSubfolders,       kIdJunctions, kIdIgnoreErrors, kIdOverwrite,
+                         kIdOverwriteReadOnly, kIdUpdate};
 
 TEST_F(MainWindowTest, TabReachesEveryFieldButtonAndOptionInReadingOrder) {
     form->Show();
@@ -128,8 +128,8 @@ TEST_F(MainWindowTest, TabReachesEveryFieldButtonAndOptionInReadingOrder) {
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), kTabOrder[i % std::size(kTabOrder)]) << "Tab " << i;
     }
     // Shift+Tab goes back the same way.
-    SetFocus(GetDlgItem(form->Handle(), kIdSbTo));
-    EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(form->Handle(), GetFocus(), TRUE)), kIdToDir);
+    SetFocus(GetDlgItem(form->Handle(), kIdBrowseTarget));
+    EXPECT_EQ(GetDlgCtrlID(GetNextDlgTabItem(form->Handle(), GetFocus(), TRUE)), kIdTargetFolder);
     // Reading order also for the controls' places: each is right of or below the one before.
     RECT before = RectInClient(GetDlgItem(form->Handle(), kTabOrder[0]));
     for (size_t i = 1; i < std::size(kTabOrder); ++i) {
@@ -147,21 +147,21 @@ struct AccessKeyCase {
     bool copies;     // runs the Copy command
 };
 const AccessKeyCase kAccessKeys[] = {
-    {L'f', kIdFromDir, 0, false},       {L'm', kIdFromMask, 0, false},      {L't', kIdToDir, 0, false},
-    {L'c', kIdCopyButton, 0, true},     {L's', kIdCopySubs, kIdCopySubs, false},
-    {L'j', kIdParseJunctions, kIdParseJunctions, false}, {L'i', kIdIgnoreErrors, kIdIgnoreErrors, false},
-    {L'y', kIdOverwrite, kIdOverwrite, false},           {L'r', kIdOverwriteRO, kIdOverwriteRO, false},
+    {L'f', kIdSourceFolder, 0, false},       {L'm', kIdMask, 0, false},      {L't', kIdTargetFolder, 0, false},
+    {L'c', kIdCopyButton, 0, true},     {L's', kIdSubfolders, kIdSubfolders, false},
+    {L'j', kIdJunctions, kIdJunctions, false}, {L'i', kIdIgnoreErrors, kIdIgnoreErrors, false},
+    {L'y', kIdOverwrite, kIdOverwrite, false},           {L'r', kIdOverwriteReadOnly, kIdOverwriteReadOnly, false},
     {L'u', kIdUpdate, kIdUpdate, false},
 };
 
 TEST_F(MainWindowTest, AltAndTheUnderlinedLetterReachEachControl) {
     int copies = 0;
-    form->Action_Copy.onExecute = [&] { ++copies; };
+    form->copyAction.onExecute = [&] { ++copies; };
     form->Show();
     PumpMessages(3);
     for (const AccessKeyCase& c : kAccessKeys) {
-        SetFocus(form->TntEdit_FromMask.Handle());
-        if (c.focused == kIdFromMask) SetFocus(form->TntEdit_ToDir.Handle());
+        SetFocus(form->maskField.Handle());
+        if (c.focused == kIdMask) SetFocus(form->targetField.Handle());
         const int copiesBefore = copies;
         const bool checkedBefore = c.toggles && IsDlgButtonChecked(form->Handle(), c.toggles) == BST_CHECKED;
         MSG alt{GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(c.key), 1 << 29};
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, BrowseButtonsTakeTheFocusAndSpacePressesThem) {
     };
     form->Show();
     PumpMessages(3);
-    for (HWND button : {form->SB_From.Handle(), form->SB_To.Handle()}) {
+    for (HWND button : {form->browseSourceButton.Handle(), form->browseTargetButton.Handle()}) {
         EXPECT_TRUE(GetWindowLongW(button, GWL_STYLE) & WS_TABSTOP);
         SetFocus(button);
         EXPECT_EQ(GetFocus(), button);
@@ -216,7 +216,7 @@ TEST_F(MainWindowTest, MenuBarHasThreeEntriesWithoutDropDowns) {
 }
 
 TEST_F(MainWindowTest, NoButtonIsTheDefault) {
-    LONG style = GetWindowLongW(form->BitBtn1.Handle(), GWL_STYLE);
+    LONG style = GetWindowLongW(form->copyButton.Handle(), GWL_STYLE);
     EXPECT_NE(style & BS_TYPEMASK, BS_DEFPUSHBUTTON);
 }
 
@@ -225,53 +225,53 @@ TEST_F(MainWindowTest, ClientAreaHasTheDesignedSizeAndRegions) {
     EXPECT_EQ(client.right, Scale(495));
     EXPECT_EQ(client.bottom, Scale(474));
 
-    RECT status = RectInClient(form->TntPanel_Status.Handle());
+    RECT status = RectInClient(form->statusPanel.Handle());
     EXPECT_EQ(status.bottom, client.bottom);
     EXPECT_EQ(status.bottom - status.top, Scale(18));
     EXPECT_EQ(status.right - status.left, client.right);
-    EXPECT_EQ(form->TntPanel_Status.Width(), client.right);
-    EXPECT_TRUE(GetWindowLongW(form->TntPanel_Status.Handle(), GWL_STYLE) & SS_SUNKEN);
+    EXPECT_EQ(form->statusPanel.Width(), client.right);
+    EXPECT_TRUE(GetWindowLongW(form->statusPanel.Handle(), GWL_STYLE) & SS_SUNKEN);
 
-    RECT banner = RectInClient(form->HTMLabel2.Handle());
-    RECT info = RectInClient(form->HTMLabel1.Handle());
+    RECT banner = RectInClient(form->banner.Handle());
+    RECT info = RectInClient(form->infoPanel.Handle());
     EXPECT_EQ(banner.top, 0);
     EXPECT_EQ(info.top, banner.bottom);
     // Options group ends 4 pixels of white frame above the status line.
-    RECT lastBox = RectInClient(form->CB_OverwriteRO.Handle());
+    RECT lastBox = RectInClient(form->overwriteReadOnlyBox.Handle());
     EXPECT_EQ(lastBox.top, status.top - Scale(4) - Scale(61) + Scale(40));
     // The sixth box stands below Ignore errors, in the same row.
-    RECT update = RectInClient(form->CB_Update.Handle());
+    RECT update = RectInClient(form->updateBox.Handle());
     EXPECT_EQ(update.top, lastBox.top);
     EXPECT_GE(update.left, lastBox.right);
-    EXPECT_EQ(update.left, std::max(RectInClient(form->CB_IgnoreErrors.Handle()).left, lastBox.right + Scale(4)));
+    EXPECT_EQ(update.left, std::max(RectInClient(form->ignoreErrorsBox.Handle()).left, lastBox.right + Scale(4)));
     EXPECT_LE(update.right, client.right - Scale(4));
     // The job area is 199 pixels high at 96 dpi: the info panel takes the rest.
     EXPECT_EQ(info.bottom, status.top - Scale(199));
 }
 
 TEST_F(MainWindowTest, WideningStretchesTheFoldersAndKeepsBrowseButtonsRight) {
-    RECT before = RectInClient(form->TntEdit_FromDir.Handle());
-    RECT buttonBefore = RectInClient(form->SB_From.Handle());
+    RECT before = RectInClient(form->sourceField.Handle());
+    RECT buttonBefore = RectInClient(form->browseSourceButton.Handle());
     RECT window{};
     GetWindowRect(form->Handle(), &window);
     SetWindowPos(form->Handle(), nullptr, 0, 0, window.right - window.left + 100, window.bottom - window.top,
                  SWP_NOMOVE | SWP_NOZORDER);
-    RECT after = RectInClient(form->TntEdit_FromDir.Handle());
-    RECT buttonAfter = RectInClient(form->SB_From.Handle());
+    RECT after = RectInClient(form->sourceField.Handle());
+    RECT buttonAfter = RectInClient(form->browseSourceButton.Handle());
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.right - before.right, 100);
     EXPECT_EQ(buttonAfter.left - buttonBefore.left, 100);
     EXPECT_EQ(ClientRect().right - buttonAfter.right, ClientRect().right - 100 - buttonBefore.right);
-    EXPECT_EQ(RectInClient(form->TntEdit_ToDir.Handle()).right - after.right, 0);
-    EXPECT_EQ(RectInClient(form->TntEdit_FromMask.Handle()).right - RectInClient(form->TntEdit_FromMask.Handle()).left,
+    EXPECT_EQ(RectInClient(form->targetField.Handle()).right - after.right, 0);
+    EXPECT_EQ(RectInClient(form->maskField.Handle()).right - RectInClient(form->maskField.Handle()).left,
               Scale(153));
 }
 
 TEST_F(MainWindowTest, NarrowingStopsWhereTheLastColumnStillFits) {
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    form->Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
-    RECT box = RectInClient(form->CB_IgnoreErrors.Handle());
-    const RECT update = RectInClient(form->CB_Update.Handle());
+    form->ConstrainSize(minWidth, minHeight, maxWidth, maxHeight);
+    RECT box = RectInClient(form->ignoreErrorsBox.Handle());
+    const RECT update = RectInClient(form->updateBox.Handle());
     if (update.right > box.right) box = update;
     // 340 + 105 + 10 at 96 dpi, or more when the font widened the boxes.
     EXPECT_EQ(minWidth, std::max<int>(Scale(445), box.right - Scale(4)) + Scale(10));
@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, NarrowingStopsWhereTheLastColumnStillFits) {
     GetWindowRect(form->Handle(), &window);
     SetWindowPos(form->Handle(), nullptr, 0, 0, 120, window.bottom - window.top, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_EQ(ClientRect().right, minWidth);
-    for (HWND last : {form->CB_IgnoreErrors.Handle(), form->CB_Update.Handle()})
+    for (HWND last : {form->ignoreErrorsBox.Handle(), form->updateBox.Handle()})
         EXPECT_LE(RectInClient(last).right + Scale(10) - Scale(4), ClientRect().right);
 }
 
@@ -293,12 +293,12 @@ TEST_F(MainWindowTest, ShortWindowLetsTheInfoPanelScroll) {
     GetWindowRect(form->Handle(), &window);
     SetWindowPos(form->Handle(), nullptr, 0, 0, window.right - window.left, Scale(420), SWP_NOMOVE | SWP_NOZORDER);
     SCROLLINFO info{sizeof(info), SIF_ALL};
-    ASSERT_TRUE(GetScrollInfo(form->HTMLabel1.Handle(), SB_VERT, &info));
+    ASSERT_TRUE(GetScrollInfo(form->infoPanel.Handle(), SB_VERT, &info));
     EXPECT_GT(info.nMax + 1, static_cast<int>(info.nPage));
-    SendMessageW(form->HTMLabel1.Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
-    EXPECT_GT(form->HTMLabel1.ScrollPosition(), 0);
-    SendMessageW(form->HTMLabel1.Handle(), WM_VSCROLL, SB_TOP, 0);
-    EXPECT_EQ(form->HTMLabel1.ScrollPosition(), 0);
+    SendMessageW(form->infoPanel.Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_GT(form->infoPanel.ScrollPosition(), 0);
+    SendMessageW(form->infoPanel.Handle(), WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(form->infoPanel.ScrollPosition(), 0);
 }
 
 TEST_F(MainWindowTest, AboutShowsNameVersionAndCopyright) {
@@ -323,21 +323,21 @@ TEST_F(MainWindowTest, ExitClosesTheWindow) {
 
 TEST_F(MainWindowTest, CopyButtonAndMenuRunTheCopyAction) {
     int runs = 0;
-    form->Action_Copy.onExecute = [&] { ++runs; };
+    form->copyAction.onExecute = [&] { ++runs; };
     Command(kIdMenuCopy);
-    SendMessageW(form->BitBtn1.Handle(), BM_CLICK, 0, 0);
+    SendMessageW(form->copyButton.Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(runs, 2);
 }
 
 TEST_F(MainWindowTest, ExceptionInAHandlerIsShownAndTheWindowStays) {
-    form->Action_Copy.onExecute = [] { throw std::runtime_error("ERROR disk on fire"); };
+    form->copyAction.onExecute = [] { throw std::runtime_error("ERROR disk on fire"); };
     Command(kIdMenuCopy);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, MessageKind::Error);
     EXPECT_EQ(boxes[0].text, L"ERROR disk on fire");
     EXPECT_TRUE(IsWindow(form->Handle()));
 
-    form->Action_Copy.onExecute = [] { throw EAbort(); };
+    form->copyAction.onExecute = [] { throw EAbort(); };
     Command(kIdMenuCopy);
     EXPECT_EQ(boxes.size(), 1u);  // the silent abort shows nothing
     EXPECT_TRUE(IsWindow(form->Handle()));
@@ -346,11 +346,11 @@ TEST_F(MainWindowTest, ExceptionInAHandlerIsShownAndTheWindowStays) {
 TEST_F(MainWindowTest, BrowseButtonsAskForAFolderAndKeepTheFieldOnCancel) {
     struct Case {
         int button;
-        EditField TForm1::*field;
+        EditField MainWindow::*field;
         const wchar_t* title;
     } const cases[] = {
-        {kIdSbFrom, &TForm1::TntEdit_FromDir, L"Select the directory where you want to copy from:"},
-        {kIdSbTo, &TForm1::TntEdit_ToDir, L"Select the directory where you want to copy to:"},
+        {kIdBrowseSource, &MainWindow::sourceField, L"Select the directory where you want to copy from:"},
+        {kIdBrowseTarget, &MainWindow::targetField, L"Select the directory where you want to copy to:"},
     };
     for (const Case& c : cases) {
         EditField& field = (*form).*c.field;
@@ -385,7 +385,7 @@ TEST_F(MainWindowTest, BrowseButtonReleasedOutsideDoesNothing) {
         ++asked;
         return std::nullopt;
     };
-    HWND button = form->SB_From.Handle();
+    HWND button = form->browseSourceButton.Handle();
     SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(500, 5));
     EXPECT_EQ(asked, 0);
@@ -396,13 +396,13 @@ TEST_F(MainWindowTest, ClickingALinkOpensItsPage) {
     form->OpenWebPage = [&](const std::string& address) { opened.push_back(address); };
     form->Show();
     PumpMessages(3);
-    const RichLayout& layout = form->HTMLabel1.Layout();
+    const RichLayout& layout = form->infoPanel.Layout();
     int clicked = 0;
     for (const RichFragment& fragment : layout.fragments) {
         if (fragment.link.empty()) continue;
         int x = (fragment.box.left + fragment.box.right) / 2;
-        int y = (fragment.box.top + fragment.box.bottom) / 2 - form->HTMLabel1.ScrollPosition();
-        SendMessageW(form->HTMLabel1.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        int y = (fragment.box.top + fragment.box.bottom) / 2 - form->infoPanel.ScrollPosition();
+        SendMessageW(form->infoPanel.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         ++clicked;
     }
     ASSERT_EQ(clicked, 7);
@@ -410,29 +410,29 @@ TEST_F(MainWindowTest, ClickingALinkOpensItsPage) {
     EXPECT_EQ(opened[0], "https://orrindale.example/vantorel/help/");  // "batch"
     EXPECT_EQ(opened[1], "https://orrindale.example/vantorel/help/");  // "help"
     // A click on plain text opens nothing.
-    SendMessageW(form->HTMLabel1.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Scale(5), Scale(6)));
+    SendMessageW(form->infoPanel.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Scale(5), Scale(6)));
     EXPECT_EQ(opened.size(), 7u);
 }
 
 TEST_F(MainWindowTest, AnchorClickOpensOnlyKnownKeys) {
     std::vector<std::string> opened;
     form->OpenWebPage = [&](const std::string& address) { opened.push_back(address); };
-    form->HTMLabel1AnchorClick("HeLp");
-    form->HTMLabel1AnchorClick("unknown");
-    form->HTMLabel1AnchorClick("");
-    form->HTMLabel1AnchorClick("DriftSync");
+    form->OpenInfoLink("HeLp");
+    form->OpenInfoLink("unknown");
+    form->OpenInfoLink("");
+    form->OpenInfoLink("DriftSync");
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], "https://orrindale.example/vantorel/help/");
     EXPECT_EQ(opened[1], "https://orrindale.example/driftsync/");
 }
 
 TEST_F(MainWindowTest, StatusLineTakesUnicodeAndMeasuresText) {
-    form->TntPanel_Status.ShowText(L"Копирование: 日本語 & more");
-    EXPECT_EQ(form->TntPanel_Status.Text(), L"Копирование: 日本語 & more");
-    int shortWidth = form->TntPanel_Status.TextWidth(L"abc");
+    form->statusPanel.ShowText(L"Копирование: 日本語 & more");
+    EXPECT_EQ(form->statusPanel.Text(), L"Копирование: 日本語 & more");
+    int shortWidth = form->statusPanel.TextWidth(L"abc");
     EXPECT_GT(shortWidth, 0);
-    EXPECT_GT(form->TntPanel_Status.TextWidth(L"abcabcabc"), shortWidth);
-    EXPECT_EQ(form->TntPanel_Status.TextWidth(L""), 0);
+    EXPECT_GT(form->statusPanel.TextWidth(L"abcabcabc"), shortWidth);
+    EXPECT_EQ(form->statusPanel.TextWidth(L""), 0);
 }
 
 // --- batch mode, in process: the Copy action records what it saw ---
@@ -480,15 +480,15 @@ TEST(CopyJobBoxes, QuestionsAndReportHaveTheirButtons) {
 class BatchModeTest : public MainWindowTest {
 protected:
     void RecordCopy(std::function<void()> then = {}) {
-        form->Action_Copy.onExecute = [this, then] {
-            seen.push_back(Seen{TextOf(form->Handle()), IsWindowEnabled(form->Handle()) != FALSE, form->BatchMode});
+        form->copyAction.onExecute = [this, then] {
+            seen.push_back(Seen{TextOf(form->Handle()), IsWindowEnabled(form->Handle()) != FALSE, form->batchMode});
             if (then) then();
         };
     }
     void ExpectRestored() {
         EXPECT_EQ(TextOf(form->Handle()), L"Vantorel");
         EXPECT_TRUE(IsWindowEnabled(form->Handle()));
-        EXPECT_FALSE(form->BatchMode);
+        EXPECT_FALSE(form->batchMode);
     }
     std::vector<Seen> seen;
 };
@@ -524,15 +524,15 @@ TEST_F(BatchModeTest, FillsFieldsAndRunsCopyWithTheWindowDisabled) {
         EXPECT_FALSE(seen[0].enabled);
         EXPECT_TRUE(seen[0].batchMode);
         ExpectRestored();
-        EXPECT_EQ(form->TntEdit_FromDir.Text(), c.fromDir);
-        EXPECT_EQ(form->TntEdit_FromMask.Text(), c.fromMask);
-        EXPECT_EQ(form->TntEdit_ToDir.Text(), c.toDir);
-        EXPECT_EQ(form->CB_CopySubs.Checked(), c.s);
-        EXPECT_EQ(form->CB_ParseJunctions.Checked(), c.j);
-        EXPECT_EQ(form->CB_IgnoreErrors.Checked(), c.i);
-        EXPECT_EQ(form->CB_Overwrite.Checked(), c.y);
-        EXPECT_EQ(form->CB_OverwriteRO.Checked(), c.r);
-        EXPECT_EQ(form->CB_Update.Checked(), c.u);
+        EXPECT_EQ(form->sourceField.Text(), c.fromDir);
+        EXPECT_EQ(form->maskField.Text(), c.fromMask);
+        EXPECT_EQ(form->targetField.Text(), c.toDir);
+        EXPECT_EQ(form->subfoldersBox.Checked(), c.s);
+        EXPECT_EQ(form->junctionsBox.Checked(), c.j);
+        EXPECT_EQ(form->ignoreErrorsBox.Checked(), c.i);
+        EXPECT_EQ(form->overwriteBox.Checked(), c.y);
+        EXPECT_EQ(form->overwriteReadOnlyBox.Checked(), c.r);
+        EXPECT_EQ(form->updateBox.Checked(), c.u);
     }
 }
 
@@ -637,11 +637,11 @@ struct QueuedLook {
     std::wstring fromDir;
 };
 QueuedLook g_queuedLook;
-TForm1* g_lookedAt = nullptr;
+MainWindow* g_lookedAt = nullptr;
 
 void CALLBACK LookAtTheWindow(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    g_queuedLook = {true, IsWindowEnabled(g_lookedAt->Handle()) != FALSE, g_lookedAt->TntEdit_FromDir.Text()};
+    g_queuedLook = {true, IsWindowEnabled(g_lookedAt->Handle()) != FALSE, g_lookedAt->sourceField.Text()};
 }
 
 // A person's clicks and keys queued before the batch run are handled while
@@ -665,7 +665,7 @@ TEST_F(BatchModeTest, QueuedMessagesFindTheFilledWindowDisabled) {
 }
 
 TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
-    form->TntPanel_Status.ShowText(L"Ready");
+    form->statusPanel.ShowText(L"Ready");
     form->Show();
     PumpMessages(10);
     std::wstring path = SaveWindowPicture(form->Handle(), L"main-window.png");
@@ -709,7 +709,7 @@ protected:
         status().Restart();
     }
     StatusLine& status() { return form->JobStatus(); }
-    HWND Panel() const { return form->TntPanel_Status.Handle(); }
+    HWND Panel() const { return form->statusPanel.Handle(); }
     // What the screen shows: the control's own text, with nothing left to
     // paint; of a file's text only the file's name.
     std::wstring OnScreen() const {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 #include "testing/paths.h"
 #include "testing/processes.h"
 #include "testing/ui.h"
@@ -68,21 +68,21 @@ int FontHeight(HWND control) {
 // Each text measured against its control's rectangle, in the control's own
 // font; and the controls of the job area apart from each other and inside
 // the window. Returns what does not fit, one line each.
-std::vector<std::string> FitProblems(TForm1& form) {
+std::vector<std::string> FitProblems(MainWindow& form) {
     std::vector<std::string> problems;
     const int dpi = form.Dpi();
     auto check = [&](bool fits, HWND control, const std::string& what) {
         if (!fits) problems.push_back("control " + std::to_string(GetDlgCtrlID(control)) + " \"" +
                                       Narrow(TextOf(control)) + "\": " + what);
     };
-    for (const Label* label : {&form.Label1, &form.TntLabel1, &form.Label2, &form.Label3}) {
+    for (const Label* label : {&form.sourceLabel, &form.maskLabel, &form.targetLabel, &form.optionsLabel}) {
         RECT rc{};
         GetClientRect(label->Handle(), &rc);
         const SIZE text = CaptionSizeInControl(label->Handle());
         check(text.cx <= rc.right && text.cy <= rc.bottom, label->Handle(), "the label is smaller than its text");
     }
-    for (const CheckBox* box : {&form.CB_CopySubs, &form.CB_ParseJunctions, &form.CB_IgnoreErrors, &form.CB_Overwrite,
-                                &form.CB_OverwriteRO, &form.CB_Update}) {
+    for (const CheckBox* box : {&form.subfoldersBox, &form.junctionsBox, &form.ignoreErrorsBox, &form.overwriteBox,
+                                &form.overwriteReadOnlyBox, &form.updateBox}) {
         RECT rc{};
         GetClientRect(box->Handle(), &rc);
         const SIZE text = CaptionSizeInControl(box->Handle());
@@ -92,34 +92,34 @@ std::vector<std::string> FitProblems(TForm1& form) {
     }
     {
         RECT rc{};
-        GetClientRect(form.BitBtn1.Handle(), &rc);
-        const SIZE text = CaptionSizeInControl(form.BitBtn1.Handle());
+        GetClientRect(form.copyButton.Handle(), &rc);
+        const SIZE text = CaptionSizeInControl(form.copyButton.Handle());
         const int edges = 2 * ScaleToDpi(4, dpi);
-        check(form.BitBtn1.ContentWidth() + edges <= rc.right, form.BitBtn1.Handle(), "picture and caption too wide");
-        check(std::max<int>(text.cy, form.BitBtn1.PictureSize()) + edges <= rc.bottom, form.BitBtn1.Handle(),
+        check(form.copyButton.ContentWidth() + edges <= rc.right, form.copyButton.Handle(), "picture and caption too wide");
+        check(std::max<int>(text.cy, form.copyButton.PictureSize()) + edges <= rc.bottom, form.copyButton.Handle(),
               "picture or caption too tall");
-        check(form.BitBtn1.PictureSize() == ScaleToDpi(16, dpi), form.BitBtn1.Handle(), "picture not scaled");
+        check(form.copyButton.PictureSize() == ScaleToDpi(16, dpi), form.copyButton.Handle(), "picture not scaled");
     }
-    for (const EditField* field : {&form.TntEdit_FromDir, &form.TntEdit_FromMask, &form.TntEdit_ToDir}) {
+    for (const EditField* field : {&form.sourceField, &form.maskField, &form.targetField}) {
         RECT rc{};
         GetClientRect(field->Handle(), &rc);
         check(FontHeight(field->Handle()) <= rc.bottom, field->Handle(), "the field is lower than its text");
     }
     {
         RECT rc{};
-        GetClientRect(form.TntEdit_FromMask.Handle(), &rc);
-        check(form.TntPanel_Status.TextWidth(L"*.*") < rc.right, form.TntEdit_FromMask.Handle(), "the mask is cut off");
-        GetClientRect(form.TntPanel_Status.Handle(), &rc);
-        check(FontHeight(form.TntPanel_Status.Handle()) <= rc.bottom, form.TntPanel_Status.Handle(),
+        GetClientRect(form.maskField.Handle(), &rc);
+        check(form.statusPanel.TextWidth(L"*.*") < rc.right, form.maskField.Handle(), "the mask is cut off");
+        GetClientRect(form.statusPanel.Handle(), &rc);
+        check(FontHeight(form.statusPanel.Handle()) <= rc.bottom, form.statusPanel.Handle(),
               "the status line is lower than its text");
     }
-    for (const SpeedButton* button : {&form.SB_From, &form.SB_To}) {
+    for (const SpeedButton* button : {&form.browseSourceButton, &form.browseTargetButton}) {
         RECT rc{};
         GetClientRect(button->Handle(), &rc);
         check(button->PictureSize() <= rc.right && button->PictureSize() <= rc.bottom && button->PictureSize() ==
               ScaleToDpi(16, dpi), button->Handle(), "the picture does not fit the button");
     }
-    for (const RichLabel* label : {&form.HTMLabel2, &form.HTMLabel1}) {
+    for (const RichLabel* label : {&form.banner, &form.infoPanel}) {
         RECT rc{};
         GetClientRect(label->Handle(), &rc);
         for (const RichFragment& fragment : label->Layout().fragments)
@@ -127,17 +127,17 @@ std::vector<std::string> FitProblems(TForm1& form) {
     }
     {
         RECT rc{};
-        GetClientRect(form.HTMLabel2.Handle(), &rc);
-        check(form.HTMLabel2.Layout().height <= rc.bottom, form.HTMLabel2.Handle(), "the banner is cut off");
+        GetClientRect(form.banner.Handle(), &rc);
+        check(form.banner.Layout().height <= rc.bottom, form.banner.Handle(), "the banner is cut off");
     }
     // The job area: every control inside the window and none on another.
-    const std::vector<HWND> job = {form.Label1.Handle(), form.TntEdit_FromDir.Handle(), form.SB_From.Handle(),
-                                   form.TntLabel1.Handle(), form.TntEdit_FromMask.Handle(), form.BitBtn1.Handle(),
-                                   form.Label2.Handle(), form.TntEdit_ToDir.Handle(), form.SB_To.Handle(),
-                                   form.Label3.Handle(), form.CB_CopySubs.Handle(), form.CB_ParseJunctions.Handle(),
-                                   form.CB_IgnoreErrors.Handle(), form.CB_Overwrite.Handle(),
-                                   form.CB_OverwriteRO.Handle(), form.CB_Update.Handle(),
-                                   form.TntPanel_Status.Handle()};
+    const std::vector<HWND> job = {form.sourceLabel.Handle(), form.sourceField.Handle(), form.browseSourceButton.Handle(),
+                                   form.maskLabel.Handle(), form.maskField.Handle(), form.copyButton.Handle(),
+                                   form.targetLabel.Handle(), form.targetField.Handle(), form.browseTargetButton.Handle(),
+                                   form.optionsLabel.Handle(), form.subfoldersBox.Handle(), form.junctionsBox.Handle(),
+                                   form.ignoreErrorsBox.Handle(), form.overwriteBox.Handle(),
+                                   form.overwriteReadOnlyBox.Handle(), form.updateBox.Handle(),
+                                   form.statusPanel.Handle()};
     RECT client{};
     GetClientRect(form.Handle(), &client);
     for (size_t i = 0; i < job.size(); ++i) {
@@ -158,8 +158,8 @@ std::string Joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-std::unique_ptr<TForm1> MakeForm() {
-    auto form = std::make_unique<TForm1>(TForm1Args{false});
+std::unique_ptr<MainWindow> MakeForm() {
+    auto form = std::make_unique<MainWindow>(MainWindowArgs{false});
     form->ShowBox = [](const MessageBoxArgs& box) { return box.defaultButton.value_or(Answer::Ok); };
     return form;
 }
@@ -203,7 +203,7 @@ TEST(WindowAtTheScreensDpi, EveryTextFitsItsControl) {
         ASSERT_EQ(ScreenDpi(), std::stoi(expected)) << "the DPI setting did not reach this process";
         EXPECT_EQ(form->Dpi(), std::stoi(expected));
     }
-    form->TntPanel_Status.ShowText(L"Releasing shadow");
+    form->statusPanel.ShowText(L"Releasing shadow");
     form->Show();
     PumpMessages(10);
     EXPECT_EQ(Joined(FitProblems(*form)), "") << "at " << form->Dpi() << " dpi";
@@ -263,7 +263,7 @@ struct Placement {
     std::vector<RECT> controls;
 };
 
-Placement PlacementOf(const TForm1& form) {
+Placement PlacementOf(const MainWindow& form) {
     Placement placement;
     GetWindowRect(form.Handle(), &placement.window);
     for (HWND child = GetWindow(form.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -297,25 +297,25 @@ TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAtTheNewDpi) {
     EXPECT_TRUE(window == suggested) << Text(window) << " suggested " << Text(suggested);
     // Fonts, pictures, the status line and the rich labels at the new DPI.
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->Label1.Handle(), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->sourceLabel.Handle(), WM_GETFONT, 0, 0)), sizeof(font), &font);
     EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
     EXPECT_GE(font.lfWeight, FW_BOLD);
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->TntPanel_Status.Handle(), WM_GETFONT, 0, 0)), sizeof(font),
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->statusPanel.Handle(), WM_GETFONT, 0, 0)), sizeof(font),
                &font);
     EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
-    EXPECT_EQ(form->BitBtn1.PictureSize(), ScaleToDpi(16, dpi));
-    EXPECT_EQ(form->SB_From.PictureSize(), ScaleToDpi(16, dpi));
-    EXPECT_EQ(form->HTMLabel1.Dpi(), dpi);
-    EXPECT_EQ(form->HTMLabel2.Dpi(), dpi);
+    EXPECT_EQ(form->copyButton.PictureSize(), ScaleToDpi(16, dpi));
+    EXPECT_EQ(form->browseSourceButton.PictureSize(), ScaleToDpi(16, dpi));
+    EXPECT_EQ(form->infoPanel.Dpi(), dpi);
+    EXPECT_EQ(form->banner.Dpi(), dpi);
     RECT status{};
-    GetClientRect(form->TntPanel_Status.Handle(), &status);
-    EXPECT_EQ(RectIn(form->Handle(), form->TntPanel_Status.Handle()).bottom -
-                  RectIn(form->Handle(), form->TntPanel_Status.Handle()).top,
+    GetClientRect(form->statusPanel.Handle(), &status);
+    EXPECT_EQ(RectIn(form->Handle(), form->statusPanel.Handle()).bottom -
+                  RectIn(form->Handle(), form->statusPanel.Handle()).top,
               ScaleToDpi(18, dpi));
-    const RECT mask = RectIn(form->Handle(), form->TntEdit_FromMask.Handle());
+    const RECT mask = RectIn(form->Handle(), form->maskField.Handle());
     EXPECT_EQ(mask.right - mask.left, ScaleToDpi(153, dpi));
     // The status line measures in its new font.
-    EXPECT_EQ(form->TntPanel_Status.TextWidth(L"Releasing shadow"),
+    EXPECT_EQ(form->statusPanel.TextWidth(L"Releasing shadow"),
               [&] {
                   HDC dc = CreateCompatibleDC(nullptr);
                   UniqueGdiObject scaled(CreateWindowFont(8, false, dpi));
@@ -343,7 +343,7 @@ TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAtTheNewDpi) {
 TEST(WindowDpiChange, NarrowestWidthFollowsTheNewDpi) {
     auto form = MakeForm();
     int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    form->Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+    form->ConstrainSize(minWidth, minHeight, maxWidth, maxHeight);
     const int startWidth = minWidth;
     const int dpi = form->Dpi() * 3 / 2;
     RECT window{};
@@ -351,7 +351,7 @@ TEST(WindowDpiChange, NarrowestWidthFollowsTheNewDpi) {
     RECT suggested{window.left, window.top, window.left + (window.right - window.left) * 3 / 2,
                    window.top + (window.bottom - window.top) * 3 / 2};
     SendMessageW(form->Handle(), kMessageDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    form->Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+    form->ConstrainSize(minWidth, minHeight, maxWidth, maxHeight);
     EXPECT_GE(minWidth, ScaleToDpi(455, dpi));
     EXPECT_GT(minWidth, startWidth);
 }

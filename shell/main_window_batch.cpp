@@ -1,3 +1,5 @@
+// Batch mode: the window shows the run its command line asks for, runs it
+// with the window disabled, and puts itself back afterwards.
 #include <windows.h>
 
 #include <optional>
@@ -6,46 +8,43 @@
 #include "copy/copy_job.h"
 #include "copy/job_log.h"
 #include "shell/batch_request.h"
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 #include "win32/guarded_call.h"
 #include "win32/message_box.h"
 #include "win32/message_loop.h"
 
 namespace {
-// True until the application has been activated the first time.
-bool FirstActivation = true;
-
 // The window shows what the batch run copies; the job takes it from the
 // request, never back from the window.
-void ShowRequest(TForm1& form, const BatchRequest& request) {
+void ShowRequest(MainWindow& window, const BatchRequest& request) {
     const CopyOptions& options = request.options;
-    form.TntEdit_FromDir.SetText(request.sourceFolder);
-    form.TntEdit_FromMask.SetText(options.mask);
-    form.TntEdit_ToDir.SetText(request.targetFolder);
-    form.CB_CopySubs.SetChecked(options.subfolders);
-    form.CB_ParseJunctions.SetChecked(options.parseJunctions);
-    form.CB_IgnoreErrors.SetChecked(options.ignoreErrors);
-    form.CB_Overwrite.SetChecked(options.overwrite);
-    form.CB_OverwriteRO.SetChecked(options.overwriteReadOnly);
-    form.CB_Update.SetChecked(options.Updates());
+    window.sourceField.SetText(request.sourceFolder);
+    window.maskField.SetText(options.mask);
+    window.targetField.SetText(request.targetFolder);
+    window.subfoldersBox.SetChecked(options.subfolders);
+    window.junctionsBox.SetChecked(options.parseJunctions);
+    window.ignoreErrorsBox.SetChecked(options.ignoreErrors);
+    window.overwriteBox.SetChecked(options.overwrite);
+    window.overwriteReadOnlyBox.SetChecked(options.overwriteReadOnly);
+    window.updateBox.SetChecked(options.Updates());
 }
 }  // namespace
 
-void TForm1::ApplicationEvents1Activate() {
-    if (!FirstActivation) return;
-    FirstActivation = false;  // first, so activations during the batch copy do nothing
+void MainWindow::OnActivated() {
+    if (activatedBefore_) return;
+    activatedBefore_ = true;  // first, so activations during the batch copy do nothing
     // Any argument starts batch mode, also one that turns out not to be a path.
     if (batchRequestTaken_) RunBatchMode();
 }
 
-void TForm1::RunBatchMode() { RunTakenBatchRequest(); }
+void MainWindow::RunBatchMode() { RunTakenBatchRequest(); }
 
-void TForm1::RunBatchModeFrom(const std::vector<std::wstring>& parameters) {
+void MainWindow::RunBatchModeFrom(const std::vector<std::wstring>& parameters) {
     batchRequest_ = ReadBatchRequest(parameters);
     RunTakenBatchRequest();
 }
 
-void TForm1::RunTakenBatchRequest() {
+void MainWindow::RunTakenBatchRequest() {
     // Disabled before the fields are filled: the queued messages handled
     // below must not let a person's input into the window of the batch run.
     EnableWindow(Handle(), FALSE);
@@ -55,23 +54,23 @@ void TForm1::RunTakenBatchRequest() {
     // Put the window back however the copy ends and set the exit code; an
     // exception goes on to the caller.
     struct Restore {
-        TForm1& form;
+        MainWindow& window;
         bool& jobStarted;
         ~Restore() {
-            if (jobStarted) form.exitCode_ = static_cast<int>(form.lastJob_.exit);
-            form.BatchMode = false;
-            SetWindowTextW(form.Handle(), kApplicationTitle);
-            EnableWindow(form.Handle(), TRUE);
-            if (form.batchLog_) form.batchLog_->Line(L"Exit code " + std::to_wstring(form.exitCode_));
-            form.batchLog_.reset();
+            if (jobStarted) window.exitCode_ = static_cast<int>(window.lastJob_.exit);
+            window.batchMode = false;
+            SetWindowTextW(window.Handle(), kApplicationTitle);
+            EnableWindow(window.Handle(), TRUE);
+            if (window.batchLog_) window.batchLog_->Line(L"Exit code " + std::to_wstring(window.exitCode_));
+            window.batchLog_.reset();
             // Unattended, or with nothing to run: the program ends with its code.
-            if (form.batchRequest_.quiet || form.exitCode_ == static_cast<int>(JobExit::kCommandLine))
-                PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+            if (window.batchRequest_.quiet || window.exitCode_ == static_cast<int>(JobExit::kCommandLine))
+                PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
         }
     };
     bool jobStarted = false;
     Restore restore{*this, jobStarted};
-    BatchMode = true;
+    batchMode = true;
     SetWindowTextW(Handle(), kBatchModeCaption);
     exitCode_ = static_cast<int>(JobExit::kCommandLine);
 
@@ -83,7 +82,7 @@ void TForm1::RunTakenBatchRequest() {
     // The job's result is there also when it ends by an exception (a cancel).
     jobStarted = true;
     try {
-        Action_Copy.Execute();
+        copyAction.Execute();
     } catch (...) {
         // Quiet, an unforeseen error ends in the log, not in a box that waits.
         if (!batchRequest_.quiet) throw;
@@ -92,7 +91,7 @@ void TForm1::RunTakenBatchRequest() {
     }
 }
 
-bool TForm1::OpenBatchLog() {
+bool MainWindow::OpenBatchLog() {
     // An unusable log is an error before anything is copied. The path is
     // taken whole, in the form that also reaches past 260 characters.
     const std::optional<std::wstring>& logPath = batchRequest_.logPath;
@@ -107,7 +106,7 @@ bool TForm1::OpenBatchLog() {
     return true;
 }
 
-void TForm1::BatchError(const std::wstring& text) {
+void MainWindow::BatchError(const std::wstring& text) {
     if (batchLog_) batchLog_->Line(text);
     // Nobody may be there to close a box: a scheduled task would wait for good.
     if (!batchRequest_.quiet) ShowBox(OkBoxArgs(MessageKind::Error, text));

@@ -1,4 +1,4 @@
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -22,23 +22,23 @@ namespace {
 constexpr UINT kMsgApplicationActivated = WM_APP + 1;
 }  // namespace
 
-TForm1::TForm1(const TForm1Args& args)
+MainWindow::MainWindow(const MainWindowArgs& args)
     : args_(args), openFolderPicture_(IDB_OPEN_FOLDER), diskettePicture_(IDB_DISKETTE) {
     OpenWebPage = [this](const std::string& address) {
         ShellExecuteA(Handle(), nullptr, address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     };
     BrowseFolder = [](const FolderBrowserArgs& browse) { return BrowseForFolder(browse); };
     ShowBox = [](const MessageBoxArgs& box) { return ShowMessageBox(box); };
-    Action_Exit = Action{L"Exit", [this] { Action_ExitExecute(); }};
-    Action_Copy = Action{L"Copy", [this] { Action_CopyExecute(); }};
-    Action_About = Action{L"About", [this] { Action_AboutExecute(); }};
+    exitAction = Action{L"Exit", [this] { CloseProgram(); }};
+    copyAction = Action{L"Copy", [this] { RunCopy(); }};
+    aboutAction = Action{L"About", [this] { ShowAbout(); }};
 
     HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_VANTOREL));
     RegisterWindowClass(kMainWindowClass, icon, nullptr);
     HMENU menu = CreateMenu();
-    AppendMenuW(menu, MF_STRING, kIdMenuExit, Action_Exit.caption.c_str());
-    AppendMenuW(menu, MF_STRING, kIdMenuCopy, Action_Copy.caption.c_str());
-    AppendMenuW(menu, MF_STRING, kIdMenuAbout, Action_About.caption.c_str());
+    AppendMenuW(menu, MF_STRING, kIdMenuExit, exitAction.caption.c_str());
+    AppendMenuW(menu, MF_STRING, kIdMenuCopy, copyAction.caption.c_str());
+    AppendMenuW(menu, MF_STRING, kIdMenuAbout, aboutAction.caption.c_str());
 
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_CONTROLPARENT;
@@ -53,21 +53,21 @@ TForm1::TForm1(const TForm1Args& args)
     frame.cx = std::min<LONG>(frame.cx, work.right - work.left);
     frame.cy = std::min<LONG>(frame.cy, work.bottom - work.top);
     SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    FormCreate();
+    FillDefaultFolders();
     Layout();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::Show() {
+void MainWindow::Show() {
     CentreOnWorkArea(Handle());
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
-    SetFocus(TntEdit_FromDir.Handle());
+    SetFocus(sourceField.Handle());
     SetActiveForm(Handle());
 }
 
-void TForm1::ShowUnattended() {
+void MainWindow::ShowUnattended() {
     CentreOnWorkArea(Handle());  // where it stands once restored
     ShowWindow(Handle(), SW_SHOWMINNOACTIVE);
     SetActiveForm(Handle());  // keys typed in other programs are theirs
@@ -75,7 +75,7 @@ void TForm1::ShowUnattended() {
     PostMessageW(Handle(), kMsgApplicationActivated, 0, 0);
 }
 
-void TForm1::ApplyDpi(int dpi) {
+void MainWindow::ApplyDpi(int dpi) {
     dpi_ = dpi;
     // The old fonts go once every control has the new ones.
     std::unique_ptr<WindowFonts> old = std::move(fonts_);
@@ -83,22 +83,22 @@ void TForm1::ApplyDpi(int dpi) {
     auto setFont = [](HWND control, HFONT font) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     };
-    for (HWND bold : {Label1.Handle(), TntLabel1.Handle(), Label2.Handle(), Label3.Handle(), BitBtn1.Handle()})
+    for (HWND bold : {sourceLabel.Handle(), maskLabel.Handle(), targetLabel.Handle(), optionsLabel.Handle(), copyButton.Handle()})
         setFont(bold, fonts_->Bold());
-    for (HWND plain : {TntEdit_FromDir.Handle(), TntEdit_FromMask.Handle(), TntEdit_ToDir.Handle(),
-                       CB_CopySubs.Handle(), CB_ParseJunctions.Handle(), CB_IgnoreErrors.Handle(),
-                       CB_Overwrite.Handle(), CB_OverwriteRO.Handle(), CB_Update.Handle()})
+    for (HWND plain : {sourceField.Handle(), maskField.Handle(), targetField.Handle(),
+                       subfoldersBox.Handle(), junctionsBox.Handle(), ignoreErrorsBox.Handle(),
+                       overwriteBox.Handle(), overwriteReadOnlyBox.Handle(), updateBox.Handle()})
         setFont(plain, fonts_->Plain());
-    TntPanel_Status.SetFont(fonts_->Plain());
-    HTMLabel1.SetDpi(dpi);
-    HTMLabel2.SetDpi(dpi);
-    BitBtn1.SetDpi(dpi);
-    SB_From.SetDpi(dpi);
-    SB_To.SetDpi(dpi);
+    statusPanel.SetFont(fonts_->Plain());
+    infoPanel.SetDpi(dpi);
+    banner.SetDpi(dpi);
+    copyButton.SetDpi(dpi);
+    browseSourceButton.SetDpi(dpi);
+    browseTargetButton.SetDpi(dpi);
     SetWindowIcons();
 }
 
-void TForm1::SetWindowIcons() {
+void MainWindow::SetWindowIcons() {
     // The icon's own image for each size, not one stretched by the system.
     auto load = [this](int metric) {
         const int size = SystemMetricAtDpi(metric, dpi_);
@@ -113,7 +113,7 @@ void TForm1::SetWindowIcons() {
     bigIcon_ = std::move(big);
 }
 
-void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
+void MainWindow::OnDpiChanged(int dpi, const RECT& suggested) {
     ApplyDpi(dpi);
     // First at the size it has: the narrowest width the new size may have
     // comes from where the option boxes stand at the new DPI.
@@ -123,12 +123,12 @@ void TForm1::OnDpiChanged(int dpi, const RECT& suggested) {
     Layout();  // also when the suggested size is the size it had
 }
 
-void TForm1::FormCreate() {
-    TntEdit_FromDir.SetText(SpecialFolderPath(CSIDL_PERSONAL));
-    TntEdit_ToDir.SetText(SpecialFolderPath(CSIDL_DESKTOP));
+void MainWindow::FillDefaultFolders() {
+    sourceField.SetText(SpecialFolderPath(CSIDL_PERSONAL));
+    targetField.SetText(SpecialFolderPath(CSIDL_DESKTOP));
 }
 
-void TForm1::BrowseInto(EditField& field, const wchar_t* title) {
+void MainWindow::BrowseInto(EditField& field, const wchar_t* title) {
     FolderBrowserArgs browse;
     browse.owner = Handle();
     browse.title = title;
@@ -137,21 +137,21 @@ void TForm1::BrowseInto(EditField& field, const wchar_t* title) {
     if (std::optional<std::wstring> chosen = BrowseFolder(browse)) field.SetText(*chosen);
 }
 
-void TForm1::SB_FromClick() {
-    BrowseInto(TntEdit_FromDir, L"Select the directory where you want to copy from:");
+void MainWindow::BrowseSource() {
+    BrowseInto(sourceField, L"Select the directory where you want to copy from:");
 }
 
-void TForm1::SB_ToClick() { BrowseInto(TntEdit_ToDir, L"Select the directory where you want to copy to:"); }
+void MainWindow::BrowseTarget() { BrowseInto(targetField, L"Select the directory where you want to copy to:"); }
 
-void TForm1::HTMLabel1AnchorClick(const std::string& anchor) {
+void MainWindow::OpenInfoLink(const std::string& anchor) {
     if (std::optional<std::string> address = AnchorAddress(anchor)) OpenWebPage(*address);
 }
 
-void TForm1::Action_ExitExecute() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
+void MainWindow::CloseProgram() { PostMessageW(Handle(), WM_CLOSE, 0, 0); }
 
-void TForm1::Action_AboutExecute() { ShowBox(OkBoxArgs(MessageKind::Information, kAboutText)); }
+void MainWindow::ShowAbout() { ShowBox(OkBoxArgs(MessageKind::Information, kAboutText)); }
 
-void TForm1::ReportHandlerError(std::exception_ptr error) noexcept {
+void MainWindow::ReportHandlerError(std::exception_ptr error) noexcept {
     try {
         if (std::optional<std::wstring> message = ExceptionMessage(error))
             ShowBox(OkBoxArgs(MessageKind::Error, *message));
@@ -160,18 +160,18 @@ void TForm1::ReportHandlerError(std::exception_ptr error) noexcept {
     }
 }
 
-void TForm1::OnCommand(int id) {
+void MainWindow::OnCommand(int id) {
     switch (id) {
-        case kIdMenuExit: Action_Exit.Execute(); break;
+        case kIdMenuExit: exitAction.Execute(); break;
         case kIdMenuCopy:
-        case kIdCopyButton: Action_Copy.Execute(); break;
-        case kIdMenuAbout: Action_About.Execute(); break;
-        case kIdSbFrom: SB_FromClick(); break;
-        case kIdSbTo: SB_ToClick(); break;
+        case kIdCopyButton: copyAction.Execute(); break;
+        case kIdMenuAbout: aboutAction.Execute(); break;
+        case kIdBrowseSource: BrowseSource(); break;
+        case kIdBrowseTarget: BrowseTarget(); break;
     }
 }
 
-LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam));
@@ -183,9 +183,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_THEMECHANGED:
-            BitBtn1.SetDpi(dpi_);  // opens the button's style again
-            SB_From.SetDpi(dpi_);
-            SB_To.SetDpi(dpi_);
+            copyButton.SetDpi(dpi_);  // opens the button's style again
+            browseSourceButton.SetDpi(dpi_);
+            browseTargetButton.SetDpi(dpi_);
             break;
         case WM_ACTIVATE:
             // The focus goes back to the control that had it, as in a dialog.
@@ -193,7 +193,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 if (HWND focus = GetFocus(); focus && IsChild(Handle(), focus)) focusWhenInactive_ = focus;
             } else if (!HIWORD(wParam) && IsWindowEnabled(Handle())) {
                 SetFocus(focusWhenInactive_ && IsWindow(focusWhenInactive_) ? focusWhenInactive_
-                                                                            : TntEdit_FromDir.Handle());
+                                                                            : sourceField.Handle());
                 return 0;
             }
             break;
@@ -202,15 +202,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         case WM_DRAWITEM: {
             const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (item.hwndItem == BitBtn1.Handle()) {
-                BitBtn1.Draw(item);
+            if (item.hwndItem == copyButton.Handle()) {
+                copyButton.Draw(item);
                 return TRUE;
             }
             break;
         }
         case WM_GETMINMAXINFO: {
             int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-            Panel2ConstrainedResize(minWidth, minHeight, maxWidth, maxHeight);
+            ConstrainSize(minWidth, minHeight, maxWidth, maxHeight);
             const SIZE frame = FrameSizeForClient(minWidth, 0, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE)),
                                                   true, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE)), dpi_);
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -225,13 +225,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             else NoteProgramLeftFront();
             break;
         case kMsgApplicationActivated:
-            ApplicationEvents1Activate();
+            OnActivated();
             return 0;
         case WM_SYSCOMMAND:
             // A batch run keeps the window disabled, and a disabled window
             // ignores the Close of its taskbar button: that Close still
             // cancels the run, as closing the window does.
-            if (BatchMode && (wParam & 0xFFF0) == SC_CLOSE) {
+            if (batchMode && (wParam & 0xFFF0) == SC_CLOSE) {
                 PostMessageW(Handle(), WM_CLOSE, 0, 0);
                 return 0;
             }

@@ -6,7 +6,7 @@
 #include "common/abort.h"
 #include "copy/copy_job.h"
 #include "shell/batch_job.h"
-#include "shell/shadowmain.h"
+#include "shell/main_window.h"
 #include "win32/cancel.h"
 
 namespace {
@@ -46,36 +46,36 @@ MessageBoxArgs ReportBox(const std::wstring& report, bool problem, bool batchMod
 
 namespace {
 // The job the person set up in the window's fields and boxes.
-CopyJobInputs InputsFromFields(const TForm1& form) {
+CopyJobInputs InputsFromFields(const MainWindow& window) {
     CopyJobInputs inputs;
-    inputs.sourceFolder = form.TntEdit_FromDir.Text();
-    inputs.targetFolder = form.TntEdit_ToDir.Text();
-    inputs.options.mask = form.TntEdit_FromMask.Text();
-    inputs.options.parseJunctions = form.CB_ParseJunctions.Checked();
-    inputs.options.overwrite = form.CB_Overwrite.Checked();
-    inputs.options.overwriteReadOnly = form.CB_OverwriteRO.Checked();
-    inputs.options.ignoreErrors = form.CB_IgnoreErrors.Checked();
-    inputs.options.subfolders = form.CB_CopySubs.Checked();
-    inputs.options.update = form.CB_Update.Checked();
+    inputs.sourceFolder = window.sourceField.Text();
+    inputs.targetFolder = window.targetField.Text();
+    inputs.options.mask = window.maskField.Text();
+    inputs.options.parseJunctions = window.junctionsBox.Checked();
+    inputs.options.overwrite = window.overwriteBox.Checked();
+    inputs.options.overwriteReadOnly = window.overwriteReadOnlyBox.Checked();
+    inputs.options.ignoreErrors = window.ignoreErrorsBox.Checked();
+    inputs.options.subfolders = window.subfoldersBox.Checked();
+    inputs.options.update = window.updateBox.Checked();
     return inputs;
 }
 }  // namespace
 
 // The window asks the person: each question and message is a box.
-class FormCopyJobHost : public CopyJobHost {
+class WindowCopyJobHost : public CopyJobHost {
 public:
-    explicit FormCopyJobHost(TForm1& form) : form_(form) {}
+    explicit WindowCopyJobHost(MainWindow& window) : window_(window) {}
 
     Answer AskOverwrite(const std::wstring& question) override {
-        return form_.ShowBox(OverwriteQuestionBox(question));
+        return window_.ShowBox(OverwriteQuestionBox(question));
     }
     Answer AskOverwriteReadOnly(const std::wstring& question) override {
-        return form_.ShowBox(OverwriteQuestionBox(question));
+        return window_.ShowBox(OverwriteQuestionBox(question));
     }
     Answer AskAfterCopyError(const std::wstring& question) override {
-        return form_.ShowBox(CopyErrorQuestionBox(question));
+        return window_.ShowBox(CopyErrorQuestionBox(question));
     }
-    CopyProgress& Progress() override { return form_.statusLine_; }
+    CopyProgress& Progress() override { return window_.statusLine_; }
     void SetBusyCursor(bool busy) override {
         if (busy)
             cursor_.emplace();
@@ -83,21 +83,21 @@ public:
             cursor_.reset();
     }
     void WarnNoSnapshot(const std::wstring& warning) override {
-        form_.ShowBox(OkBoxArgs(MessageKind::Warning, warning));
+        window_.ShowBox(OkBoxArgs(MessageKind::Warning, warning));
     }
-    void ShowError(const std::wstring& error) override { form_.ShowBox(OkBoxArgs(MessageKind::Error, error)); }
+    void ShowError(const std::wstring& error) override { window_.ShowBox(OkBoxArgs(MessageKind::Error, error)); }
     void ShowReport(const std::wstring& report, bool problem) override {
-        const bool batch = form_.BatchMode;
+        const bool batch = window_.batchMode;
         // In batch mode OK (or the countdown) closes the window once the job has ended.
-        if (form_.ShowBox(ReportBox(report, problem, batch)) == Answer::Ok && batch) form_.closeRequested_ = true;
+        if (window_.ShowBox(ReportBox(report, problem, batch)) == Answer::Ok && batch) window_.closeRequested_ = true;
     }
 
 private:
-    TForm1& form_;
+    MainWindow& window_;
     std::optional<WaitCursor> cursor_;
 };
 
-void TForm1::Action_CopyExecute() {
+void MainWindow::RunCopy() {
     // Copy given again while a job runs (its status updates let the window
     // take input) does not start a second job inside the first.
     if (jobRunning_) return;
@@ -105,23 +105,23 @@ void TForm1::Action_CopyExecute() {
     closeRequested_ = false;
     CopyJobResult result;
     struct JobEnd {
-        TForm1& form;
+        MainWindow& window;
         const CopyJobResult& result;
         ~JobEnd() {
-            form.jobRunning_ = false;
-            form.lastJob_ = result;
-            if (form.closeRequested_) PostMessageW(form.Handle(), WM_CLOSE, 0, 0);
+            window.jobRunning_ = false;
+            window.lastJob_ = result;
+            if (window.closeRequested_) PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
         }
     } jobEnd{*this, result};
 
     // A batch run copies what its command line asks for; the window's fields
     // and boxes only show it.
-    const CopyJobInputs inputs = BatchMode ? BatchJobInputs(batchRequest_, batchLog_.get()) : InputsFromFields(*this);
-    const bool unattended = BatchMode && batchRequest_.quiet;
+    const CopyJobInputs inputs = batchMode ? BatchJobInputs(batchRequest_, batchLog_.get()) : InputsFromFields(*this);
+    const bool unattended = batchMode && batchRequest_.quiet;
     // Unattended, Escape asks nothing: only closing the window cancels.
     statusLine_.SetEscapeAsks(!unattended);
     statusLine_.Restart();
-    FormCopyJobHost window(*this);
+    WindowCopyJobHost window(*this);
     UnattendedHost nobody(window, inputs.log);
     RunCopyJob(inputs, unattended ? static_cast<CopyJobHost&>(nobody) : window, &result);
 }

@@ -29,16 +29,16 @@ class JobLog;
 
 // Control ids of the main window, also how tests find its controls.
 enum MainWindowId : int {
-    kIdFromDir = 1001,
-    kIdFromMask,
-    kIdToDir,
-    kIdCopySubs,
-    kIdParseJunctions,
+    kIdSourceFolder = 1001,
+    kIdMask,
+    kIdTargetFolder,
+    kIdSubfolders,
+    kIdJunctions,
     kIdIgnoreErrors,
     kIdOverwrite,
-    kIdOverwriteRO,
-    kIdSbFrom,
-    kIdSbTo,
+    kIdOverwriteReadOnly,
+    kIdBrowseSource,
+    kIdBrowseTarget,
     kIdCopyButton,
     kIdStatus,
     kIdBanner,
@@ -64,16 +64,16 @@ MessageBoxArgs OverwriteQuestionBox(const std::wstring& question);
 MessageBoxArgs CopyErrorQuestionBox(const std::wstring& question);
 MessageBoxArgs ReportBox(const std::wstring& report, bool problem, bool batchMode);
 
-struct TForm1Args {
+struct MainWindowArgs {
     bool endProgramOnClose = true;  // the program's window; tests make others
 };
 
 // The main window: the fields and options of a copy job, the Copy command,
 // the status line, the banner and info panel, and batch mode.
-class TForm1 : public Window {
+class MainWindow : public Window {
 public:
-    explicit TForm1(const TForm1Args& args = {});
-    ~TForm1() override;
+    explicit MainWindow(const MainWindowArgs& args = {});
+    ~MainWindow() override;
 
     // Shows the window centred on the screen.
     void Show();
@@ -87,19 +87,19 @@ public:
     // scale changed. Takes the rectangle Windows suggests and lays out again.
     void OnDpiChanged(int dpi, const RECT& suggested);
 
-    // Controls, named as the copy job and batch mode know them.
-    RichLabel HTMLabel2;  // banner
-    RichLabel HTMLabel1;  // info panel; scrolls when the window is short
-    Label Label1, TntLabel1, Label2, Label3;
-    EditField TntEdit_FromDir, TntEdit_FromMask, TntEdit_ToDir;
-    SpeedButton SB_From, SB_To;
-    PictureButton BitBtn1;
-    CheckBox CB_CopySubs, CB_ParseJunctions, CB_IgnoreErrors, CB_Overwrite, CB_OverwriteRO, CB_Update;
-    StatusPanel TntPanel_Status;
+    // Controls.
+    RichLabel banner;
+    RichLabel infoPanel;  // scrolls when the window is short
+    Label sourceLabel, maskLabel, targetLabel, optionsLabel;
+    EditField sourceField, maskField, targetField;
+    SpeedButton browseSourceButton, browseTargetButton;
+    PictureButton copyButton;
+    CheckBox subfoldersBox, junctionsBox, ignoreErrorsBox, overwriteBox, overwriteReadOnlyBox, updateBox;
+    StatusPanel statusPanel;
 
-    Action Action_Exit, Action_Copy, Action_About;
+    Action exitAction, copyAction, aboutAction;
 
-    bool BatchMode = false;
+    bool batchMode = false;  // while a batch run's copy job runs
 
     // The process's exit code: how the batch copy ended (JobExit), 0 without one.
     int ExitCode() const { return exitCode_; }
@@ -119,15 +119,16 @@ public:
     // Where a copy job shows its steps and files, and the user cancels it.
     StatusLine& JobStatus() { return statusLine_; }
 
-    // Handlers.
-    void FormCreate();
-    void SB_FromClick();
-    void SB_ToClick();
-    void HTMLabel1AnchorClick(const std::string& anchor);
-    void Action_ExitExecute();
-    void Action_CopyExecute();
-    void Action_AboutExecute();
-    void ApplicationEvents1Activate();
+    // What the window does on its own and for its controls.
+    void FillDefaultFolders();
+    void BrowseSource();
+    void BrowseTarget();
+    void OpenInfoLink(const std::string& anchor);
+    void CloseProgram();
+    void RunCopy();
+    void ShowAbout();
+    // Every activation; the first one of a program started with arguments runs its batch request.
+    void OnActivated();
     // Batch mode with the request the program's command line made at start.
     void RunBatchMode();
     // Batch mode from given parameters (parameter 0 is the program).
@@ -138,7 +139,8 @@ public:
         batchRequest_ = std::move(request);
         batchRequestTaken_ = true;
     }
-    void Panel2ConstrainedResize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+    // The smallest and largest size the window may take (WM_GETMINMAXINFO).
+    void ConstrainSize(int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -163,17 +165,18 @@ private:
     void OnCommand(int id);
     RECT JobAreaRect() const;
 
-    friend class FormCopyJobHost;
+    friend class WindowCopyJobHost;
     bool jobRunning_ = false;      // one copy job at a time
     bool closeRequested_ = false;  // closing waits for the running job to stop
-    StatusLine statusLine_{TntPanel_Status, closeRequested_, [this](const MessageBoxArgs& box) { return ShowBox(box); }};
+    StatusLine statusLine_{statusPanel, closeRequested_, [this](const MessageBoxArgs& box) { return ShowBox(box); }};
     BatchRequest batchRequest_;         // the batch run's command line, read once
     bool batchRequestTaken_ = false;    // the program was started with arguments
+    bool activatedBefore_ = false;      // the first activation has come
     std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
     CopyJobResult lastJob_;
     int exitCode_ = 0;
 
-    TForm1Args args_;
+    MainWindowArgs args_;
     PictureSet openFolderPicture_;
     PictureSet diskettePicture_;
     int dpi_ = kDesignDpi;
