@@ -52,7 +52,7 @@
 #include "common/path.h"
 #include "copy/copy_threads.h"
 #include "copy/copy_tree.h"
-#include "copy/file_ops.h"
+#include "copy/file_copy.h"
 #include "shell/status_line.h"
 #include "testing/file_tree.h"
 #include "win32/cancel.h"

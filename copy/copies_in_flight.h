@@ -10,7 +10,7 @@
 
 #include "copy/copy_retry.h"
 #include "copy/copy_threads.h"
-#include "copy/file_ops.h"
+#include "copy/file_copy.h"
 #include "copy/folder_look.h"
 #include "copy/keep_security.h"
 #include "copy/tree_copy_job.h"

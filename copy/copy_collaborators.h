@@ -4,7 +4,7 @@
 
 #include "copy/copy_host.h"
 #include "copy/copy_progress.h"
-#include "copy/file_ops.h"
+#include "copy/file_copy.h"
 #include "copy/file_security.h"
 #include "copy/source_folders.h"
 #include "copy/target_entries.h"

@@ -12,7 +12,7 @@
 #include "common/text.h"
 #include "copy/copy_threads.h"
 #include "copy/copy_tree.h"
-#include "copy/file_ops.h"
+#include "copy/path_calls.h"
 #include "copy/job_log.h"
 #include "copy/system_list.h"
 #include "copy/target_location.h"

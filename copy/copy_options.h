@@ -52,7 +52,7 @@ struct CopyOptions {
     // Each copy is read back from the target past the system's cache and
     // compared with the source (XXH3-128) before it counts as made; one that
     // differs is made once more, and after a second difference counted as
-    // not copied (copy/file_ops.h). Unchanged files are not read.
+    // not copied (copy/file_copy.h). Unchanged files are not read.
     bool verify = false;
     // Where writing under a temporary name and showing a copy's progress
     // start (the benchmark moves them).

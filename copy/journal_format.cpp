@@ -75,12 +75,6 @@ void ReadLine(std::string_view line, JournalContent& content) {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOfOpenFile(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
-}
-
 std::wstring JournalName(unsigned serial) { return SerialName(kJournalPrefix, serial, kJournalSuffix); }
 
 bool IsJournalName(const std::wstring& name) { return IsSerialName(name, kJournalPrefix, kJournalSuffix); }

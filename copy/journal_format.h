@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "copy/file_identity.h"
+
 // The names and the lines of a job's journal of the files it is writing
 // (copy/write_journal.h writes one, copy/journal_recovery.h reads what a
 // killed job left). The text is UTF-8, a line each:
@@ -22,14 +24,6 @@
 // Older journals have no "@", "=" or "*" lines; older programs pass over
 // lines they do not know.
 
-// Which file a path led to: the volume's serial number and the file's index
-// on it, as the system gives them for an open file.
-struct FileIdentity {
-    DWORD volume = 0;
-    uint64_t index = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-std::optional<FileIdentity> IdentityOfOpenFile(HANDLE file);
 
 // "~vantorel-XXXXXXXX.journal", and whether a name is one of those.
 std::wstring JournalName(unsigned serial);

@@ -89,8 +89,7 @@ public:
         if (!file || !GetFileInformationByHandle(file.Get(), &info) ||
             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             return std::nullopt;
-        return FoundFile{{info.dwVolumeSerialNumber, uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow},
-                         FileTimeTicks(info.ftLastWriteTime)};
+        return FoundFile{IdentityOf(info), FileTimeTicks(info.ftLastWriteTime)};
     }
 };
 

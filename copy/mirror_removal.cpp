@@ -7,7 +7,7 @@
 
 #include "common/path.h"
 #include "common/text.h"
-#include "copy/file_ops.h"
+#include "copy/path_calls.h"
 #include "copy/journal_format.h"
 #include "copy/tree_questions.h"
 #include "win32/fs_redirection.h"

@@ -99,14 +99,10 @@ UniqueFileHandle OpenFolderAttributes(const std::wstring& folder) {
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-std::optional<FolderIdentity> SourceFolders::Identify(const std::wstring& folder) const {
+std::optional<FileIdentity> SourceFolders::Identify(const std::wstring& folder) const {
     Wow64RedirectionOff realSystemFolder;
     UniqueFileHandle handle = OpenFolderAttributes(folder);
-    if (!handle) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle.Get(), &info)) return std::nullopt;
-    return FolderIdentity{info.dwVolumeSerialNumber,
-                          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return handle ? IdentityOf(handle.Get()) : std::nullopt;
 }
 
 std::vector<uint8_t> SourceFolders::ReparseData(const std::wstring& folder) const {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "copy/file_identity.h"
 #include "win32/handles.h"
 
 // What the tree copy reads of the source side: folder listings, the identity
@@ -52,13 +53,6 @@ public:
 // the target side through this.
 std::unique_ptr<FolderListing> ListFolder(const std::wstring& pattern, DWORD* error = nullptr);
 
-// A folder as the file system knows it, whatever path leads to it.
-struct FolderIdentity {
-    DWORD volumeSerial = 0;
-    uint64_t fileIndex = 0;
-    auto operator<=>(const FolderIdentity&) const = default;
-};
-
 class SourceFolders {
 public:
     virtual ~SourceFolders() = default;
@@ -67,7 +61,7 @@ public:
     // cannot start, with why in *error where given.
     virtual std::unique_ptr<FolderListing> List(const std::wstring& pattern, DWORD* error = nullptr) const;
     // Empty when the folder cannot be opened.
-    virtual std::optional<FolderIdentity> Identify(const std::wstring& folder) const;
+    virtual std::optional<FileIdentity> Identify(const std::wstring& folder) const;
     // The reparse data of a folder that is a reparse point, laid out as
     // FSCTL_GET_REPARSE_POINT gives it; empty when it cannot be read.
     virtual std::vector<uint8_t> ReparseData(const std::wstring& folder) const;

@@ -1,6 +1,6 @@
 #include "copy/target_entries.h"
 
-#include "copy/journal_format.h"
+#include "copy/file_identity.h"
 #include "win32/fs_redirection.h"
 #include "win32/handles.h"
 
@@ -10,7 +10,7 @@ std::optional<FileIdentity> IdentityOfPath(const std::wstring& path, DWORD flags
     UniqueFileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
-    return file ? IdentityOfOpenFile(file.Get()) : std::nullopt;
+    return file ? IdentityOf(file.Get()) : std::nullopt;
 }
 
 // Whether the entry is a link that the system, asked for the link itself,

@@ -31,7 +31,7 @@ struct TreeCopyJob {
     // the files below it that match the mask, in all its subfolders, links
     // below it not entered. Each is noted with its rule.
     const Exclusions* exclusions = nullptr;
-    std::set<FolderIdentity> enteredFolders;
+    std::set<FileIdentity> enteredFolders;
     // The source drive, filled in by CopyTree when junctions are followed:
     // link targets on it are read through the snapshot.
     SourceVolume sourceVolume;

@@ -2,7 +2,7 @@
 
 #include "common/abort.h"
 #include "common/path.h"
-#include "copy/file_ops.h"
+#include "copy/path_calls.h"
 
 namespace {
 

@@ -75,7 +75,7 @@ void WriteJournal::Begin(const std::wstring& path) {
 void WriteJournal::Made(const std::wstring& path, HANDLE file) noexcept {
     try {
         if (!IsBelow(path)) return;
-        const std::optional<FileIdentity> identity = IdentityOfOpenFile(file);
+        const std::optional<FileIdentity> identity = IdentityOf(file);
         if (!identity) return;
         const std::string line = MadeLine(Relative(path), *identity);
         std::lock_guard<std::mutex> lock(mutex_);

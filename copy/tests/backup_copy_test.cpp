@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "copy/backup_copy.h"
-#include "copy/file_ops.h"
+#include "copy/file_copy.h"
 #include "copy/tests/tree_fixture.h"
 #include "win32/handles.h"
 

@@ -14,7 +14,6 @@
 #include "common/text.h"
 #include "copy/copy_threads.h"
 #include "copy/copy_tree.h"
-#include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
 
 namespace {

@@ -507,7 +507,9 @@ TEST_F(CopyJobTest, TargetThatCannotBeMadeCopiesNothingAndSaysWhy) {
             continue;
         }
         const DWORD error = GetLastError();
-        if (onReadOnlyDisk) EXPECT_NE(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        if (onReadOnlyDisk) {
+            EXPECT_NE(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        }
         boxes.clear();
         inputs.targetFolder = folder;
         RunCopyJob(inputs, host, &result);

@@ -8,7 +8,6 @@
 #include "common/abort.h"
 #include "common/progress_text.h"
 #include "copy/copy_tree.h"
-#include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
 #include "testing/file_tree.h"
 #include "testing/paths.h"

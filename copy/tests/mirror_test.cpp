@@ -10,7 +10,7 @@
 #include "common/abort.h"
 #include "common/text.h"
 #include "copy/copy_tree.h"
-#include "copy/file_ops.h"
+#include "copy/path_calls.h"
 #include "copy/journal_format.h"
 #include "copy/mirror_removal.h"
 #include "copy/tests/tree_fixture.h"

@@ -203,7 +203,7 @@ std::wstring ScriptedSource::VolumeName(const std::wstring& root) const {
     return name == volumeNames.end() ? std::wstring() : name->second;
 }
 
-std::optional<FolderIdentity> ScriptedSource::Identify(const std::wstring& folder) const {
+std::optional<FileIdentity> ScriptedSource::Identify(const std::wstring& folder) const {
     auto disguise = sameFolderAs.find(StripSlash(folder));
     return FileSystemSourceFolders().Identify(disguise == sameFolderAs.end() ? folder : disguise->second);
 }

@@ -83,7 +83,7 @@ private:
 class ScriptedSource : public SourceFolders {
 public:
     std::unique_ptr<FolderListing> List(const std::wstring& pattern, DWORD* error = nullptr) const override;
-    std::optional<FolderIdentity> Identify(const std::wstring& folder) const override;
+    std::optional<FileIdentity> Identify(const std::wstring& folder) const override;
     std::vector<uint8_t> ReparseData(const std::wstring& folder) const override;
     std::wstring VolumeName(const std::wstring& root) const override;
 

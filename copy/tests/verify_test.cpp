@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "copy/copy_tree.h"
 #include "copy/file_hash.h"
-#include "copy/file_ops.h"
+#include "copy/file_copy.h"
 #include "copy/tests/tree_fixture.h"
 #include "win32/handles.h"
 

@@ -10,7 +10,6 @@
 
 #include "common/text.h"
 #include "copy/copy_tree.h"
-#include "copy/file_ops.h"
 #include "copy/tests/tree_fixture.h"
 #include "copy/journal_recovery.h"
 #include "copy/write_journal.h"

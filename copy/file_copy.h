@@ -1,4 +1,6 @@
 #pragma once
+// The copy of one file: never onto what is there, never half written under
+// its name, read back where asked.
 #include <windows.h>
 
 #include <cstdint>
@@ -7,24 +9,6 @@
 #include "copy/copy_control.h"
 #include "copy/file_hash.h"
 #include "copy/write_journal.h"
-
-// Creates the folder and every missing parent; folders that exist are fine.
-// True when the folder itself was made now, so it is empty. Otherwise
-// *error, where given, says why not: ERROR_ALREADY_EXISTS when something of
-// its name was there (a folder, or a file), else the system's error for
-// making it. Copies into a folder that could not be made fail on their own.
-bool CreateFolderChain(const std::wstring& folder, DWORD* error = nullptr);
-
-// A 32-bit program on 64-bit Windows sees SysWOW64 where it names
-// C:\Windows\System32. Every call here that names a path turns that off
-// for its own length, and only then, so that a path means what it means to
-// every other program while the thread's other code (the window's, which
-// may load DLLs) sees the system as it is.
-
-// A file's attributes (INVALID_FILE_ATTRIBUTES when it cannot be asked), and
-// setting them, by path.
-DWORD PathAttributes(const std::wstring& path);
-void SetPathAttributes(const std::wstring& path, DWORD attributes);
 
 // The function every file copy goes through: CopyFileExW, or what a test puts
 // in its place (one that fails after writing part of the file, or waits to
