@@ -9,20 +9,6 @@
 #include "copy/target_location.h"
 #include "win32/fs_redirection.h"
 
-// Holds the section for its lifetime. The threads and the owner meet in it
-// many times per file; waits on kernel objects happen only when one side
-// sleeps, so that a busy tree costs no round trip to the system per file.
-class CopyThreads::Lock {
-public:
-    explicit Lock(CRITICAL_SECTION& section) : section_(section) { EnterCriticalSection(&section_); }
-    ~Lock() { LeaveCriticalSection(&section_); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION& section_;
-};
-
 namespace {
 constexpr int kMostCopies = 64;
 constexpr int kCopiesWithSeekPenalty = 2;
@@ -39,20 +25,18 @@ void CopyThreads::Copy::Run() noexcept {
 }
 
 CopyThreads::CopyThreads(int count) : count_(std::clamp(count, 1, kMostCopies)) {
-    InitializeCriticalSectionAndSpinCount(&section_, 4000);
     available_.Reset(CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr));
     ended_.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
 CopyThreads::~CopyThreads() {
     {
-        Lock lock(section_);
+        SectionLock lock(section_);
         stopping_ = true;
     }
     if (!threads_.empty()) ReleaseSemaphore(available_.Get(), static_cast<LONG>(threads_.size()), nullptr);
     for (UniqueKernelHandle& thread : threads_) WaitForSingleObject(thread.Get(), INFINITE);
     threads_.clear();
-    DeleteCriticalSection(&section_);
 }
 
 bool CopyThreads::StartThread() {
@@ -65,7 +49,7 @@ bool CopyThreads::StartThread() {
 void CopyThreads::Hand(std::shared_ptr<Copy> copy) {
     bool wake = false;
     {
-        Lock lock(section_);
+        SectionLock lock(section_);
         queue_.push_back(copy);
         if (idle_ > 0) {
             --idle_;
@@ -77,18 +61,18 @@ void CopyThreads::Hand(std::shared_ptr<Copy> copy) {
     } else if (static_cast<int>(threads_.size()) < count_ && !StartThread() && threads_.empty()) {
         // No thread at all: the copy runs here, as it would there.
         {
-            Lock lock(section_);
+            SectionLock lock(section_);
             queue_.pop_back();
         }
         copy->Run();
-        Lock lock(section_);
+        SectionLock lock(section_);
         ++ends_;
     }
 }
 
 void CopyThreads::WaitForAnEnd(DWORD milliseconds) {
     {
-        Lock lock(section_);
+        SectionLock lock(section_);
         if (ends_ != endsSeen_) {
             endsSeen_ = ends_;
             return;
@@ -96,7 +80,7 @@ void CopyThreads::WaitForAnEnd(DWORD milliseconds) {
         ownerWaits_ = true;
     }
     WaitForSingleObject(ended_.Get(), milliseconds);
-    Lock lock(section_);
+    SectionLock lock(section_);
     ownerWaits_ = false;
     endsSeen_ = ends_;
 }
@@ -112,7 +96,7 @@ void CopyThreads::Serve() {
     for (;;) {
         std::shared_ptr<Copy> copy;
         {
-            Lock lock(section_);
+            SectionLock lock(section_);
             if (!queue_.empty()) {
                 copy = std::move(queue_.front());
                 queue_.pop_front();
@@ -130,7 +114,7 @@ void CopyThreads::Serve() {
         copy->Run();
         bool wake = false;
         {
-            Lock lock(section_);
+            SectionLock lock(section_);
             ++ends_;
             wake = std::exchange(ownerWaits_, false);
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "copy/copy_control.h"
+#include "win32/critical_section.h"
 #include "win32/handles.h"
 
 // A few threads that copy files while the window's thread walks the tree,
@@ -49,13 +50,14 @@ public:
     int Started() const { return static_cast<int>(threads_.size()); }
 
 private:
-    class Lock;
     static unsigned __stdcall Main(void* self);
     void Serve();
     bool StartThread();
 
     const int count_;
-    CRITICAL_SECTION section_;
+    // The threads and the owner meet in it many times per file; waits on
+    // kernel objects happen only when one side sleeps.
+    CriticalSection section_;
     std::deque<std::shared_ptr<Copy>> queue_;  // handed out, not yet taken
     int idle_ = 0;                             // threads waiting for a copy
     bool stopping_ = false;

@@ -30,6 +30,60 @@ const Exclusions& ExclusionsOf(const TreeCopyJob& job) {
     return job.exclusions ? *job.exclusions : always;
 }
 
+// "Not copied: <source> => <target>: why" for the log; without a name, of the folder.
+void NoteNotCopied(const TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
+                   const std::wstring& name, const std::wstring& why) {
+    Note(job, L"Not copied: " + sourceFolder + name + L" => " + ShownPath(job, targetFolder) + name + L": " + why);
+}
+
+// A file not copied because one of its name, but for letter case, was
+// copied before in this run: a run never replaces what it has just made.
+void NoteClash(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wstring& targetFolder,
+               const std::wstring& name) {
+    ++job.outcome.nameClashes;
+    if (job.outcome.clashNames.size() < kClashesNamed) job.outcome.clashNames.push_back(sourceFolder + name);
+    Note(job, L"Name clash: " + sourceFolder + name + L" => " + ShownPath(job, targetFolder) + name +
+                  L": a file of that name was copied before in this run");
+}
+
+// One source folder's entries, and when the mask leaves some files out (and
+// the folders are entered whatever their names) the names of the files it
+// takes, from a listing with the mask. A listing that could not start or
+// broke off leaves its error.
+class SourceListing {
+public:
+    SourceListing(const TreeCopyJob& job, const std::wstring& snapshotFolder) {
+        const SourceFolders& source = *job.collaborators.source;
+        const bool filesByName = !MaskTakesEverything(job.options.mask) && job.options.subfolders;
+        if (filesByName) matching_ = FilesMatching(source, snapshotFolder + job.options.mask, &error_);
+        listing_ = source.List(snapshotFolder + (filesByName ? L"*" : job.options.mask), error_ ? nullptr : &error_);
+    }
+    bool Next(ListingEntry& entry) { return listing_ && listing_->Next(entry); }
+    // Whether the mask takes a file of the listing.
+    bool Takes(const ListingEntry& file) const { return !matching_ || matching_->count(file.name); }
+    // Once the entries are read: 0, or what stopped the listing.
+    DWORD Error() const { return error_ ? error_ : listing_ ? listing_->Error() : ERROR_INVALID_FUNCTION; }
+
+private:
+    std::unique_ptr<FolderListing> listing_;
+    std::optional<std::unordered_set<std::wstring>> matching_;
+    DWORD error_ = 0;
+};
+
+// The copy of one file of a folder as it is handed out, over an existing file
+// with those attributes where `replace`.
+HandedOut CopyOfFile(const std::shared_ptr<FolderState>& folder, const std::wstring& snapshotFolder,
+                     const ListingEntry& entry, bool replace, DWORD oldAttributes) {
+    HandedOut copy;
+    copy.folder = folder;
+    copy.name = entry.name;
+    copy.sourceFile = snapshotFolder + entry.name;
+    copy.size = entry.size;
+    copy.replace = replace;
+    copy.oldAttributes = replace ? oldAttributes : 0;
+    return copy;
+}
+
 // A new file's name was taken meanwhile, by someone else (this run's own
 // names clash before they are handed out): it is an existing file now.
 bool RetryOverExisting(TreeCopyJob& job, CopiesInFlight& copies, HandedOut& copy) {
@@ -64,8 +118,7 @@ void TakeBackFailure(TreeCopyJob& job, CopiesInFlight& copies, HandedOut& copy) 
     const std::wstring why = verification ? L"verification failed, source XXH3-128 " + copy.check->source.Hex() +
                                                 L", copy read back " + copy.check->copy.Hex()
                                           : L"error code " + ErrorCodeText(error);
-    Note(job, L"Not copied: " + folder.source + copy.name + L" => " + ShownPath(job, folder.target) + copy.name +
-                  L": " + why);
+    NoteNotCopied(job, folder.source, folder.target, copy.name, why);
 }
 
 void CopyFolderTree(TreeCopyJob& job, CopiesInFlight& copies, const std::shared_ptr<FolderState>& parent,
@@ -101,45 +154,33 @@ public:
           leftOut_(RulesOfFolder(job_, belowRoot_, top)) {}
 
     void Run() {
-        // Folders are entered whatever their names: when the mask would leave
-        // some out, the files are chosen by a listing with the mask and the
-        // folders come from a listing of every entry.
-        const bool filesByName = !MaskTakesEverything(job_.options.mask) && job_.options.subfolders;
-        std::unordered_set<std::wstring> matching;
-        DWORD error = 0;
-        if (filesByName) matching = FilesMatching(*job_.collaborators.source, snapshot_ + job_.options.mask, &error);
-        auto listing = job_.collaborators.source->List(snapshot_ + (filesByName ? L"*" : job_.options.mask),
-                                                       error ? nullptr : &error);
-        if (listing) {
-            ListingEntry entry;
-            // A target that is gone ends the walk: nothing more is handed out.
-            while (!copies_.TargetLost() && listing->Next(entry)) {
-                const std::wstring folded = FoldedName(entry.name);
-                // Whatever the source has here, copied or not, stays in the target.
-                if (mirroring_) targetListing_.MarkSeen(folded);
-                if (IsFolder(entry))
-                    EnterFolder(entry);
-                else if (!IsVolumeLabel(entry) &&
-                         (!filesByName || matching.count(entry.name)) && !LeaveOut(job_, leftOut_, source_, entry, {}))
-                    CopyEntry(entry, folded);
-            }
-            if (!error && !copies_.TargetLost()) error = listing->Error();
+        SourceListing listing(job_, snapshot_);
+        ListingEntry entry;
+        // A target that is gone ends the walk: nothing more is handed out.
+        while (!copies_.TargetLost() && listing.Next(entry)) {
+            const std::wstring folded = FoldedName(entry.name);
+            // Whatever the source has here, copied or not, stays in the target.
+            if (mirroring_) targetListing_.MarkSeen(folded);
+            if (IsFolder(entry))
+                EnterFolder(entry);
+            else if (!IsVolumeLabel(entry) && listing.Takes(entry) && !LeaveOut(job_, leftOut_, source_, entry, {}))
+                CopyEntry(entry, folded);
         }
-        if (error) NotListed(error);
+        // What a folder that could not be listed holds is not known: none of
+        // it is copied, nor removed.
+        const DWORD error = copies_.TargetLost() ? 0 : listing.Error();
+        if (error) {
+            ++job_.outcome.foldersNotListed;
+            NoteNotCopied(job_, source_, target_, L"",
+                          L"the folder could not be listed: error code " + ErrorCodeText(error));
+        }
         if (mirroring_)
             CollectRemovals(job_, targetListing_, target_, leftOut_, state_->look,
-                            listing && !error && listing->Complete());
+                            !copies_.TargetLost() && listing.Error() == 0);
         if (refusal_.empty()) copies_.FolderWalked(state_);
     }
 
 private:
-    // What the folder holds is not known: none of it is copied, nor removed.
-    void NotListed(DWORD error) {
-        ++job_.outcome.foldersNotListed;
-        Note(job_, L"Not copied: " + source_ + L" => " + ShownPath(job_, target_) +
-                       L": the folder could not be listed: error code " + ErrorCodeText(error));
-    }
-
     void EnterFolder(const ListingEntry& entry) {
         if (!job_.options.subfolders || IsDotEntry(entry.name)) return;
         const bool reparsePoint = (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -159,15 +200,14 @@ private:
     void CopyEntry(const ListingEntry& entry, const std::wstring& folded) {
         if (!refusal_.empty()) {
             ++job_.outcome.filesFailed;
-            Note(job_, L"Not copied: " + source_ + entry.name + L" => " + ShownPath(job_, target_) + entry.name +
-                           L": " + refusal_);
+            NoteNotCopied(job_, source_, target_, entry.name, refusal_);
             return;
         }
         // A run never replaces what it is writing or has written here, nor
         // the file that an unchanged one stands for: a.txt and A.txt from a
         // case-sensitive folder are one name in most targets.
         if (ownNames_.count(folded)) {
-            Clash(entry.name);
+            NoteClash(job_, source_, target_, entry.name);
             return;
         }
         const std::wstring targetFile = target_ + entry.name;
@@ -200,21 +240,7 @@ private:
         Tell(job_, [&](CopyProgress& progress) {
             progress.FileStarting(job_.outcome.counters, source_, entry.name, entry.size);
         });
-        HandedOut copy;
-        copy.folder = state_;
-        copy.name = entry.name;
-        copy.sourceFile = snapshot_ + entry.name;
-        copy.size = entry.size;
-        copy.replace = exists;
-        copy.oldAttributes = exists ? attributes : 0;
-        copies_.Hand(std::move(copy));
-    }
-
-    void Clash(const std::wstring& name) {
-        ++job_.outcome.nameClashes;
-        if (job_.outcome.clashNames.size() < kClashesNamed) job_.outcome.clashNames.push_back(source_ + name);
-        Note(job_, L"Name clash: " + source_ + name + L" => " + ShownPath(job_, target_) + name +
-                       L": a file of that name was copied before in this run");
+        copies_.Hand(CopyOfFile(state_, snapshot_, entry, exists, attributes));
     }
 
     CopiesInFlight& copies_;

@@ -1,7 +1,7 @@
 #include "copy/keep_security.h"
 
 bool MadeSecurity::Holds(const SecurityKeeping& keeping, const std::wstring& made, const SecurityBytes& wanted) {
-    std::lock_guard<std::mutex> hold(lock_);
+    SectionLock hold(lock_);
     if (!known_) {
         // One that cannot be read is written each time.
         if (keeping.via->Read(made, keeping.withAudit, &held_) != 0) held_.clear();

@@ -1,10 +1,10 @@
 #pragma once
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 #include "copy/file_security.h"
+#include "win32/critical_section.h"
 
 // How one job keeps the security of what it copies (/p): each copied file,
 // and each folder once its content is written, gets its source's owner,
@@ -41,7 +41,7 @@ public:
     bool Holds(const SecurityKeeping& keeping, const std::wstring& made, const SecurityBytes& wanted);
 
 private:
-    std::mutex lock_;
+    CriticalSection lock_;
     bool known_ = false;
     SecurityBytes held_;
 };

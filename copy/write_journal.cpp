@@ -66,7 +66,7 @@ bool WriteJournal::IsBelow(const std::wstring& path) const {
 void WriteJournal::Begin(const std::wstring& path) {
     if (!IsBelow(path)) return;
     const std::string line = BeginLine(Relative(path));
-    std::lock_guard<std::mutex> lock(mutex_);
+    SectionLock lock(section_);
     Note(line);
     ++writing_;
     if (!ticker_ && file_) StartTicker();
@@ -78,7 +78,7 @@ void WriteJournal::Made(const std::wstring& path, HANDLE file) noexcept {
         const std::optional<FileIdentity> identity = IdentityOf(file);
         if (!identity) return;
         const std::string line = MadeLine(Relative(path), *identity);
-        std::lock_guard<std::mutex> lock(mutex_);
+        SectionLock lock(section_);
         Note(line);
     } catch (...) {
         // Without the identity the next run goes by the file's times alone.
@@ -88,7 +88,7 @@ void WriteJournal::Made(const std::wstring& path, HANDLE file) noexcept {
 void WriteJournal::End(const std::wstring& path) {
     if (!IsBelow(path)) return;
     const std::string line = EndLine(Relative(path));
-    std::lock_guard<std::mutex> lock(mutex_);
+    SectionLock lock(section_);
     Note(line);
     if (writing_ > 0) --writing_;
 }
@@ -109,7 +109,7 @@ unsigned __stdcall WriteJournal::TickerMain(void* self) {
 void WriteJournal::Tick() {
     while (WaitForSingleObject(stopTicker_.Get(), kStillWritingEveryMs) == WAIT_TIMEOUT) {
         try {
-            std::lock_guard<std::mutex> lock(mutex_);
+            SectionLock lock(section_);
             if (writing_ > 0 && file_) Note(StillWritingLine(Now()));
         } catch (...) {
             // Nothing unwinds out of the thread; the next tick tries again.

@@ -2,10 +2,10 @@
 #include <windows.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "copy/journal_format.h"
+#include "win32/critical_section.h"
 #include "win32/handles.h"
 
 // The files a copy job is writing into its target, noted while the job runs
@@ -60,7 +60,7 @@ private:
 
     const std::wstring folder_;  // with a trailing backslash
     const JournalNotes notes_;
-    std::mutex mutex_;           // copy threads note their files in turn
+    CriticalSection section_;    // copy threads note their files in turn
     UniqueFileHandle file_;
     std::wstring path_;
     DWORD failure_ = 0;          // why no journal could be made: the copy goes on without one
