@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/batch_request.h"
+#include "shell/read_batch_request.h"
 #include "shell/command_line.h"
 #include "snapshot/edition.h"
 #include "shell/main_window.h"

@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "copy/copy_job.h"
 #include "copy/job_log.h"
-#include "shell/batch_request.h"
+#include "shell/read_batch_request.h"
 #include "shell/main_window.h"
 #include "win32/guarded_call.h"
 #include "win32/message_box.h"

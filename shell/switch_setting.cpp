@@ -2,7 +2,6 @@
 
 #include "common/text.h"
 #include "copy/exclusions.h"
-#include "shell/batch_request.h"
 
 namespace {
 

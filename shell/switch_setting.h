@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/batch_request.h"
 #include "shell/switch_reader.h"
 #include "shell/switch_table.h"
-
-struct BatchRequest;
 
 struct SwitchSetting {
     bool on = true;    // kOnOff; kNumber that turns on (/m): on, or off ("/m-")

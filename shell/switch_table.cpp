@@ -1,7 +1,6 @@
 #include "shell/switch_table.h"
 
 #include "common/text.h"
-#include "shell/batch_request.h"
 
 namespace {
 

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "copy/copy_options.h"
-
-struct BatchRequest;
+#include "shell/batch_request.h"
 
 enum class SwitchKind {
     kOnOff,   // "/s", "/s-", "/s:no", "/s=yes"

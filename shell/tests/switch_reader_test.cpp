@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "shell/batch_request.h"
+#include "shell/read_batch_request.h"
 #include "shell/command_line.h"
 #include "shell/switch_reader.h"
 

@@ -1,4 +1,4 @@
-#include "shell/batch_request.h"
+#include "shell/read_batch_request.h"
 
 #include <map>
 #include <utility>
