@@ -176,9 +176,10 @@ ShadowCopy CreateWithTool(const std::wstring& volume) {
         return result;
     }
     std::string output;
-    if (!RunCaptured(ToolCommandLine(toolPath, L"-p " + volume), kToolTimeLimitMs, output)) {
+    std::string notStarted;
+    if (!RunCaptured(ToolCommandLine(toolPath, L"-p " + volume), kToolTimeLimitMs, &output, &notStarted)) {
         result.devicePath = kShadowFailed;
-        LastMessage() = "ERROR: '" + WideToAnsi(toolPath) + "' failed to start. " + output;
+        LastMessage() = "ERROR: '" + WideToAnsi(toolPath) + "' failed to start. " + notStarted;
         return result;
     }
     std::string devicePath;
@@ -223,8 +224,13 @@ bool ReleaseWithTool(const std::string& snapshotId) {
         return false;
     }
     std::string output;
-    bool started = RunCaptured(ToolCommandLine(toolPath, L"-ds=" + AnsiToWide(snapshotId)), kToolTimeLimitMs, output);
-    if (started && output.find("Deleting shadow copy " + snapshotId) != std::string::npos) return true;
+    std::string notStarted;
+    if (!RunCaptured(ToolCommandLine(toolPath, L"-ds=" + AnsiToWide(snapshotId)), kToolTimeLimitMs, &output,
+                     &notStarted)) {
+        LastMessage() = notStarted;
+        return false;
+    }
+    if (output.find("Deleting shadow copy " + snapshotId) != std::string::npos) return true;
     LastMessage() = output;
     return false;
 }
