@@ -4,7 +4,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 #include "common/hresult_names.h"
@@ -124,8 +123,6 @@ struct LibraryRequest {
     int extra = 0;
 };
 
-std::string NoAnswerMessage() { return "ERROR the snapshot library did not answer in time"; }
-
 ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
     ShadowCopy result;
     try {
@@ -134,22 +131,26 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<boo
         auto request = std::make_shared<LibraryRequest>();
         request->volume = volume;
         // The service may take tens of seconds: the window answers meanwhile.
-        const std::optional<int> answer = LibraryCalls().Run(
-            [request, snapshot] { return snapshot(request->volume.data(), request->buffer, 200, &request->extra); },
-            LibraryCallTimeLimitMs(), keepWaiting);
-        if (!answer) {
-            // It may still make a copy: the caller releases it, after it.
+        int code = 0;
+        std::string why;
+        if (!LibraryCalls().Run(
+                [request, snapshot] { return snapshot(request->volume.data(), request->buffer, 200, &request->extra); },
+                LibraryCallTimeLimitMs(), &code, &why, keepWaiting)) {
+            // Not answered, or broken off: it may hold or still make a copy,
+            // which the caller releases, after it.
             result.devicePath = kShadowFailed;
             result.mayHoldCopy = true;
-            LastMessage() = NoAnswerMessage();
+            LastMessage() = why;
             return result;
         }
-        const int code = *answer;
         if (code != 0) LibraryCalls().End();  // the library holds nothing
         if (code == 0 && request->buffer[0] == L'\0') {
             // Success without a device path cannot be copied from: let go of
-            // whatever the library holds before reporting the failure.
-            LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), keepWaiting);
+            // whatever the library holds before reporting the failure, which is
+            // the missing name, whatever the letting go says.
+            int freed = 0;
+            std::string unheard;
+            LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), &freed, &unheard, keepWaiting);
             LibraryCalls().End();
             result.devicePath = kShadowFailed;
             LastMessage() = "ERROR no shadow copy device name";
@@ -196,17 +197,19 @@ bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting) {
     try {
         auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
         // On the thread that made the copy, which ends with it.
-        const std::optional<int> code = LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), keepWaiting);
+        int code = 0;
+        std::string why;
+        const bool answered = LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), &code, &why, keepWaiting);
         LibraryCalls().End();
-        if (!code) {
-            LastMessage() = NoAnswerMessage();
+        if (!answered) {
+            LastMessage() = why;
             return false;
         }
-        if (*code == 0) {
+        if (code == 0) {
             LastMessage() = "OK";
             return true;
         }
-        LastMessage() = LibraryReleaseMessage(*code);
+        LastMessage() = LibraryReleaseMessage(code);
     } catch (const std::exception& error) {
         LastMessage() = error.what();
     }

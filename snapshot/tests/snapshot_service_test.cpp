@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -170,27 +169,35 @@ TEST(LibraryThreadTest, CallsRunOnOneOtherThreadWhileTheCallerProcessesMessages)
     UniqueKernelHandle processed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     thread.processPendingMessages = [&] { SetEvent(processed.Get()); };
     DWORD first = 0, second = 0;
+    int result = 0;
+    std::string why;
     // Returns 7 only when the caller processed messages while it ran.
-    EXPECT_EQ(thread.Run(
-                  [&] {
-                      first = GetCurrentThreadId();
-                      return WaitForSingleObject(processed.Get(), 10000) == WAIT_OBJECT_0 ? 7 : -1;
-                  },
-                  INFINITE),
-              7);
-    EXPECT_EQ(thread.Run(
-                  [&] {
-                      second = GetCurrentThreadId();
-                      return 8;
-                  },
-                  INFINITE),
-              8);
+    EXPECT_TRUE(thread.Run(
+        [&] {
+            first = GetCurrentThreadId();
+            return WaitForSingleObject(processed.Get(), 10000) == WAIT_OBJECT_0 ? 7 : -1;
+        },
+        INFINITE, &result, &why))
+        << why;
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(thread.Run(
+        [&] {
+            second = GetCurrentThreadId();
+            return 8;
+        },
+        INFINITE, &result, &why))
+        << why;
+    EXPECT_EQ(result, 8);
     EXPECT_NE(first, GetCurrentThreadId());
     EXPECT_EQ(first, second);
-    // An exception inside a call ends there and is thrown again here.
-    EXPECT_THROW(thread.Run([]() -> int { throw std::runtime_error("inside"); }, INFINITE), std::runtime_error);
+    // An exception inside a call ends there and comes back here as the call's failure.
+    result = 0;
+    EXPECT_FALSE(thread.Run([]() -> int { throw std::runtime_error("inside"); }, INFINITE, &result, &why));
+    EXPECT_EQ(why, "inside");
+    EXPECT_EQ(result, 0);
     thread.End();
-    EXPECT_EQ(thread.Run([] { return 9; }, INFINITE), 9);  // a new thread after End
+    EXPECT_TRUE(thread.Run([] { return 9; }, INFINITE, &result, &why)) << why;  // a new thread after End
+    EXPECT_EQ(result, 9);
 }
 
 // A call that does not return in time is given up, not waited for; the next
@@ -202,26 +209,29 @@ TEST(LibraryThreadTest, OverdueCallIsGivenUpAndTheNextWaitsBehindIt) {
     auto slowThread = std::make_shared<DWORD>(0);
     const HANDLE releaseHandle = release.Get();
     const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(thread.Run(
-                  [slowThread, releaseHandle] {
-                      *slowThread = GetCurrentThreadId();
-                      WaitForSingleObject(releaseHandle, INFINITE);
-                      return 1;
-                  },
-                  300),
-              std::nullopt);
+    int result = 0;
+    std::string why;
+    EXPECT_FALSE(thread.Run(
+        [slowThread, releaseHandle] {
+            *slowThread = GetCurrentThreadId();
+            WaitForSingleObject(releaseHandle, INFINITE);
+            return 1;
+        },
+        300, &result, &why));
+    EXPECT_EQ(why, "ERROR the snapshot library did not answer in time");
     EXPECT_LT(GetTickCount64() - start, 3000u);
     thread.End();  // does not wait for the overdue call, and keeps its thread
     DWORD nextThread = 0;
-    EXPECT_EQ(thread.Run([&] { return 2; }, 300), std::nullopt) << "ran before the overdue call returned";
+    EXPECT_FALSE(thread.Run([&] { return 2; }, 300, &result, &why)) << "ran before the overdue call returned";
     SetEvent(release.Get());
-    EXPECT_EQ(thread.Run(
-                  [&] {
-                      nextThread = GetCurrentThreadId();
-                      return 3;
-                  },
-                  10000),
-              3);
+    EXPECT_TRUE(thread.Run(
+        [&] {
+            nextThread = GetCurrentThreadId();
+            return 3;
+        },
+        10000, &result, &why))
+        << why;
+    EXPECT_EQ(result, 3);
     EXPECT_EQ(nextThread, *slowThread);
     thread.End();
 }
