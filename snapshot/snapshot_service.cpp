@@ -4,7 +4,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 #include "common/hresult_names.h"
 #include "common/progress_text.h"
@@ -125,45 +124,48 @@ struct LibraryRequest {
 
 ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
     ShadowCopy result;
-    try {
-        auto snapshot = reinterpret_cast<SnapshotFunction>(BindLibraryFunction(kSnapshotExport));
-        auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
-        auto request = std::make_shared<LibraryRequest>();
-        request->volume = volume;
-        // The service may take tens of seconds: the window answers meanwhile.
-        int code = 0;
-        std::string why;
-        if (!LibraryCalls().Run(
-                [request, snapshot] { return snapshot(request->volume.data(), request->buffer, 200, &request->extra); },
-                LibraryCallTimeLimitMs(), &code, &why, keepWaiting)) {
-            // Not answered, or broken off: it may hold or still make a copy,
-            // which the caller releases, after it.
-            result.devicePath = kShadowFailed;
-            result.mayHoldCopy = true;
-            LastMessage() = why;
-            return result;
-        }
-        if (code != 0) LibraryCalls().End();  // the library holds nothing
-        if (code == 0 && request->buffer[0] == L'\0') {
-            // Success without a device path cannot be copied from: let go of
-            // whatever the library holds before reporting the failure, which is
-            // the missing name, whatever the letting go says.
-            int freed = 0;
-            std::string unheard;
-            LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), &freed, &unheard, keepWaiting);
-            LibraryCalls().End();
-            result.devicePath = kShadowFailed;
-            LastMessage() = "ERROR no shadow copy device name";
-        } else if (code == 0) {
-            result.devicePath.assign(request->buffer, wcsnlen(request->buffer, 201));
-            LastMessage() = "OK";
-        } else {
-            result.devicePath = kShadowFailed;
-            LastMessage() = "ERROR " + FormatHex(code, 8);
-        }
-    } catch (const std::exception& error) {
+    std::string why;
+    FARPROC snapshotAddress = nullptr;
+    FARPROC snapshotFreeAddress = nullptr;
+    if (!BindLibraryFunction(kSnapshotExport, &snapshotAddress, &why) ||
+        !BindLibraryFunction(kSnapshotFreeExport, &snapshotFreeAddress, &why)) {
         result.devicePath = kShadowFailed;
-        LastMessage() = error.what();
+        LastMessage() = why;
+        return result;
+    }
+    auto snapshot = reinterpret_cast<SnapshotFunction>(snapshotAddress);
+    auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(snapshotFreeAddress);
+    auto request = std::make_shared<LibraryRequest>();
+    request->volume = volume;
+    // The service may take tens of seconds: the window answers meanwhile.
+    int code = 0;
+    if (!LibraryCalls().Run(
+            [request, snapshot] { return snapshot(request->volume.data(), request->buffer, 200, &request->extra); },
+            LibraryCallTimeLimitMs(), &code, &why, keepWaiting)) {
+        // Not answered, or broken off: it may hold or still make a copy,
+        // which the caller releases, after it.
+        result.devicePath = kShadowFailed;
+        result.mayHoldCopy = true;
+        LastMessage() = why;
+        return result;
+    }
+    if (code != 0) LibraryCalls().End();  // the library holds nothing
+    if (code == 0 && request->buffer[0] == L'\0') {
+        // Success without a device path cannot be copied from: let go of
+        // whatever the library holds before reporting the failure, which is
+        // the missing name, whatever the letting go says.
+        int freed = 0;
+        std::string unheard;
+        LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), &freed, &unheard, keepWaiting);
+        LibraryCalls().End();
+        result.devicePath = kShadowFailed;
+        LastMessage() = "ERROR no shadow copy device name";
+    } else if (code == 0) {
+        result.devicePath.assign(request->buffer, wcsnlen(request->buffer, 201));
+        LastMessage() = "OK";
+    } else {
+        result.devicePath = kShadowFailed;
+        LastMessage() = "ERROR " + FormatHex(code, 8);
     }
     return result;
 }
@@ -194,25 +196,26 @@ ShadowCopy CreateWithTool(const std::wstring& volume) {
 }
 
 bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting) {
-    try {
-        auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
-        // On the thread that made the copy, which ends with it.
-        int code = 0;
-        std::string why;
-        const bool answered = LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), &code, &why, keepWaiting);
-        LibraryCalls().End();
-        if (!answered) {
-            LastMessage() = why;
-            return false;
-        }
-        if (code == 0) {
-            LastMessage() = "OK";
-            return true;
-        }
-        LastMessage() = LibraryReleaseMessage(code);
-    } catch (const std::exception& error) {
-        LastMessage() = error.what();
+    std::string why;
+    FARPROC snapshotFree = nullptr;
+    if (!BindLibraryFunction(kSnapshotFreeExport, &snapshotFree, &why)) {
+        LastMessage() = why;
+        return false;
     }
+    // On the thread that made the copy, which ends with it.
+    int code = 0;
+    const bool answered = LibraryCalls().Run(reinterpret_cast<SnapshotFreeFunction>(snapshotFree),
+                                             LibraryCallTimeLimitMs(), &code, &why, keepWaiting);
+    LibraryCalls().End();
+    if (!answered) {
+        LastMessage() = why;
+        return false;
+    }
+    if (code == 0) {
+        LastMessage() = "OK";
+        return true;
+    }
+    LastMessage() = LibraryReleaseMessage(code);
     return false;
 }
 
@@ -299,7 +302,7 @@ std::string SnapshotLibraryName() {
     return "snaphelpxp";
 }
 
-FARPROC BindLibraryFunction(const char* decoratedName) {
+bool BindLibraryFunction(const char* decoratedName, FARPROC* function, std::string* why) {
     const std::string baseName = SnapshotLibraryName();
     HMODULE library = GetModuleHandleA(baseName.c_str());
     if (!library) {
@@ -313,10 +316,16 @@ FARPROC BindLibraryFunction(const char* decoratedName) {
             if (library) break;  // stays loaded for the life of the process
         }
     }
-    if (!library) throw std::runtime_error("Library not found: '" + baseName + "'");
-    FARPROC function = GetProcAddress(library, decoratedName);
-    if (!function) throw std::runtime_error("Function not found: '" + baseName + "." + decoratedName + "'");
-    return function;
+    if (!library) {
+        *why = "Library not found: '" + baseName + "'";
+        return false;
+    }
+    *function = GetProcAddress(library, decoratedName);
+    if (!*function) {
+        *why = "Function not found: '" + baseName + "." + decoratedName + "'";
+        return false;
+    }
+    return true;
 }
 
 bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std::string& snapshotId) {

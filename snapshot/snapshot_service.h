@@ -56,9 +56,9 @@ std::wstring CreationFailureWarning();
 
 bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std::string& snapshotId);
 
-// Address of an export of the snapshot library; throws when the library or
-// the export cannot be found.
-FARPROC BindLibraryFunction(const char* decoratedName);
+// Address of an export of the snapshot library into *function; false when
+// the library or the export cannot be found.
+bool BindLibraryFunction(const char* decoratedName, FARPROC* function, std::string* why);
 std::string SnapshotLibraryName();
 
 // How long the program waits for one call into the snapshot library: the

@@ -300,19 +300,19 @@ TEST_F(SnapshotServiceTest, LibraryIsSearchedOnlyUntilLoaded) {
 
     // Loaded once from the program's folder, it serves from then on.
     SetSnapshotComponentFolder(standins);
-    ASSERT_NE(BindLibraryFunction("?snapshot_free@@YGHXZ"), nullptr);
+    FARPROC function = nullptr;
+    std::string why;
+    ASSERT_TRUE(BindLibraryFunction("?snapshot_free@@YGHXZ", &function, &why)) << why;
+    ASSERT_NE(function, nullptr);
     SetSnapshotComponentFolder(empty);
     HeldSnapshot made;
     CreateShadow(L"T:\\data\\", status, made);
     EXPECT_NE(made.DevicePath(), L"ERR") << SnapshotLastMessage();
     EXPECT_TRUE(made.Release());
 
-    try {
-        BindLibraryFunction("?missing@@YGHXZ");
-        ADD_FAILURE() << "no error for a missing export";
-    } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "Function not found: 'snaphelpserv.?missing@@YGHXZ'");
-    }
+    why.clear();
+    EXPECT_FALSE(BindLibraryFunction("?missing@@YGHXZ", &function, &why)) << "no failure for a missing export";
+    EXPECT_EQ(why, "Function not found: 'snaphelpserv.?missing@@YGHXZ'");
 }
 
 TEST_F(SnapshotServiceTest, LibraryIsNotTakenFromTheCurrentFolder) {
