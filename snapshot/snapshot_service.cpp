@@ -68,7 +68,13 @@ std::wstring SystemFolder() {
     return folder;
 }
 
-bool UseToolBackEnd() { return CurrentEdition().IsNT6OrLater() && CurrentEdition().IsWow64(); }
+// *tool: the tool serves this system (a 32-bit program on 64-bit Windows 6
+// and later), else the library.
+bool UseToolBackEnd(bool* tool, std::string* why) {
+    *tool = false;
+    if (!CurrentEdition().IsNT6OrLater()) return true;
+    return CurrentEdition().IsWow64(tool, why);
+}
 
 // The folder the 64-bit tool is looked for and started from. The tool back
 // end serves a 32-bit program under WoW64, which sees the system folder
@@ -84,9 +90,13 @@ std::wstring ToolFolder() {
     return windows + L"Sysnative\\" + folder.substr(system.size());
 }
 
-std::wstring CreationToolName() {
-    if (!CurrentEdition().IsNT61OrLater()) return L"snaphelp64.exe";
-    return CurrentEdition().IsServerProduct() ? L"snaphelp642008r2.exe" : L"snaphelp642008.exe";
+bool CreationToolName(std::wstring* name, std::string* why) {
+    *name = L"snaphelp64.exe";
+    if (!CurrentEdition().IsNT61OrLater()) return true;
+    bool server = false;
+    if (!CurrentEdition().IsServerProduct(&server, why)) return false;
+    *name = server ? L"snaphelp642008r2.exe" : L"snaphelp642008.exe";
+    return true;
 }
 
 bool FileExists(const std::wstring& path) {
@@ -172,7 +182,14 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<boo
 
 ShadowCopy CreateWithTool(const std::wstring& volume) {
     ShadowCopy result;
-    const std::wstring toolPath = ToolFolder() + CreationToolName();
+    std::wstring toolName;
+    std::string why;
+    if (!CreationToolName(&toolName, &why)) {
+        result.devicePath = kShadowFailed;
+        LastMessage() = why;
+        return result;
+    }
+    const std::wstring toolPath = ToolFolder() + toolName;
     if (!FileExists(toolPath)) {
         result.devicePath = kShadowFailed;
         LastMessage() = "ERROR " + WideToAnsi(toolPath) + " not found";
@@ -348,11 +365,25 @@ bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std
 }
 
 ShadowCopy SnapshotCreate(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
-    return UseToolBackEnd() ? CreateWithTool(volume) : CreateWithLibrary(volume, keepWaiting);
+    bool tool = false;
+    std::string why;
+    if (!UseToolBackEnd(&tool, &why)) {
+        ShadowCopy failed;
+        failed.devicePath = kShadowFailed;
+        LastMessage() = why;
+        return failed;
+    }
+    return tool ? CreateWithTool(volume) : CreateWithLibrary(volume, keepWaiting);
 }
 
 bool SnapshotRelease(const std::string& snapshotId, const std::function<bool()>& keepWaiting) {
-    return UseToolBackEnd() ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary(keepWaiting);
+    bool tool = false;
+    std::string why;
+    if (!UseToolBackEnd(&tool, &why)) {
+        LastMessage() = why;
+        return false;
+    }
+    return tool ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary(keepWaiting);
 }
 
 void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow,

@@ -259,6 +259,23 @@ TEST_F(CopyJobTest, FailedShadowCopyShowsOnlyTheWarning) {
     EXPECT_EQ(result.exit, JobExit::kNothingCopied);
 }
 
+// A question about the system that chooses the back end and fails ends the
+// job as a failed creation does: the warning with that failure's message,
+// nothing copied, and no exception out of the job.
+TEST_F(CopyJobTest, EditionThatCannotAnswerEndsTheJobWithTheWarning) {
+    edition_.wow64Error = "Bad process handle";
+    EXPECT_NO_THROW(RunCopyJob(inputs, host, &result));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].what, "no snapshot");
+    EXPECT_EQ(boxes[0].text.rfind(L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: Bad process handle.\r",
+                                  0),
+              0u)
+        << WideToUtf8(boxes[0].text);
+    EXPECT_EQ(result.exit, JobExit::kNothingCopied);
+    EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectAllReleased(0);
+}
+
 // A snapshot library that does not answer in time ends the job with the
 // warning; the release is asked for behind the late call. When that comes in
 // time, nothing is left and the code is 3; when not, the report says how to

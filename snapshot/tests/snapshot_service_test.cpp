@@ -150,9 +150,11 @@ TEST_F(SnapshotServiceTest, EditionErrorsReachTheCaller) {
     FixedEdition edition = ToolEdition();
     edition.wow64Error = "Bad process handle";
     ScopedEditionOverride use(edition);
-    EXPECT_THROW(SnapshotCreate(L"T:"), EditionError);
-    EXPECT_THROW(SnapshotRelease("{a}"), EditionError);
-    // The owner of a copy turns the error into a failed release that keeps the message.
+    EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR");
+    EXPECT_EQ(SnapshotLastMessage(), "Bad process handle");
+    EXPECT_FALSE(SnapshotRelease("{a}"));
+    EXPECT_EQ(SnapshotLastMessage(), "Bad process handle");
+    // The owner of a copy answers with the failed release and its message.
     HeldSnapshot shadow;
     shadow.Take(ShadowCopy{L"\\\\?\\GLOBALROOT\\Device\\X", "{a}"});
     EXPECT_FALSE(shadow.Release());
