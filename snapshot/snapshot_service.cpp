@@ -26,11 +26,6 @@ constexpr wchar_t kDeleteTool[] = L"snaphelp64.exe";
 using SnapshotFunction = int(__stdcall*)(wchar_t* volume, wchar_t* buffer, int length, int* extra);
 using SnapshotFreeFunction = int(__stdcall*)();
 
-std::string& LastMessage() {
-    static std::string message;
-    return message;
-}
-
 // Never destroyed: the thread ends with the process if a copy is still held then.
 LibraryThread& LibraryCalls() {
     static LibraryThread* thread = new LibraryThread;
@@ -132,17 +127,13 @@ struct LibraryRequest {
     int extra = 0;
 };
 
-ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
-    ShadowCopy result;
-    std::string why;
+bool CreateWithLibrary(const std::wstring& volume, const std::function<bool()>& keepWaiting, ShadowCopy* made,
+                       std::string* why) {
     FARPROC snapshotAddress = nullptr;
     FARPROC snapshotFreeAddress = nullptr;
-    if (!BindLibraryFunction(kSnapshotExport, &snapshotAddress, &why) ||
-        !BindLibraryFunction(kSnapshotFreeExport, &snapshotFreeAddress, &why)) {
-        result.devicePath = kShadowFailed;
-        LastMessage() = why;
-        return result;
-    }
+    if (!BindLibraryFunction(kSnapshotExport, &snapshotAddress, why) ||
+        !BindLibraryFunction(kSnapshotFreeExport, &snapshotFreeAddress, why))
+        return false;
     auto snapshot = reinterpret_cast<SnapshotFunction>(snapshotAddress);
     auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(snapshotFreeAddress);
     auto request = std::make_shared<LibraryRequest>();
@@ -151,16 +142,18 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<boo
     int code = 0;
     if (!LibraryCalls().Run(
             [request, snapshot] { return snapshot(request->volume.data(), request->buffer, 200, &request->extra); },
-            LibraryCallTimeLimitMs(), &code, &why, keepWaiting)) {
+            LibraryCallTimeLimitMs(), &code, why, keepWaiting)) {
         // Not answered, or broken off: it may hold or still make a copy,
         // which the caller releases, after it.
-        result.devicePath = kShadowFailed;
-        result.mayHoldCopy = true;
-        LastMessage() = why;
-        return result;
+        made->mayHoldCopy = true;
+        return false;
     }
-    if (code != 0) LibraryCalls().End();  // the library holds nothing
-    if (code == 0 && request->buffer[0] == L'\0') {
+    if (code != 0) {
+        LibraryCalls().End();  // the library holds nothing
+        *why = "ERROR " + FormatHex(code, 8);
+        return false;
+    }
+    if (request->buffer[0] == L'\0') {
         // Success without a device path cannot be copied from: let go of
         // whatever the library holds before reporting the failure, which is
         // the missing name, whatever the letting go says.
@@ -168,94 +161,72 @@ ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<boo
         std::string unheard;
         LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), &freed, &unheard, keepWaiting);
         LibraryCalls().End();
-        result.devicePath = kShadowFailed;
-        LastMessage() = "ERROR no shadow copy device name";
-    } else if (code == 0) {
-        result.devicePath.assign(request->buffer, wcsnlen(request->buffer, 201));
-        LastMessage() = "OK";
-    } else {
-        result.devicePath = kShadowFailed;
-        LastMessage() = "ERROR " + FormatHex(code, 8);
+        *why = "ERROR no shadow copy device name";
+        return false;
     }
-    return result;
+    made->devicePath.assign(request->buffer, wcsnlen(request->buffer, 201));
+    return true;
 }
 
-ShadowCopy CreateWithTool(const std::wstring& volume) {
-    ShadowCopy result;
+bool CreateWithTool(const std::wstring& volume, ShadowCopy* made, std::string* why) {
     std::wstring toolName;
-    std::string why;
-    if (!CreationToolName(&toolName, &why)) {
-        result.devicePath = kShadowFailed;
-        LastMessage() = why;
-        return result;
-    }
+    if (!CreationToolName(&toolName, why)) return false;
     const std::wstring toolPath = ToolFolder() + toolName;
     if (!FileExists(toolPath)) {
-        result.devicePath = kShadowFailed;
-        LastMessage() = "ERROR " + WideToAnsi(toolPath) + " not found";
-        return result;
+        *why = "ERROR " + WideToAnsi(toolPath) + " not found";
+        return false;
     }
     std::string output;
     std::string notStarted;
     if (!RunCaptured(ToolCommandLine(toolPath, L"-p " + volume), kToolTimeLimitMs, &output, &notStarted)) {
-        result.devicePath = kShadowFailed;
-        LastMessage() = "ERROR: '" + WideToAnsi(toolPath) + "' failed to start. " + notStarted;
-        return result;
-    }
-    std::string devicePath;
-    if (ParseSnapshotReport(output, devicePath, result.snapshotId)) {
-        result.devicePath = AnsiToWide(devicePath);
-    } else {
-        result.devicePath = kShadowFailed;
-        LastMessage() = "Could not retrieve name or ID from.\r\n" + output;
-    }
-    return result;
-}
-
-bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting) {
-    std::string why;
-    FARPROC snapshotFree = nullptr;
-    if (!BindLibraryFunction(kSnapshotFreeExport, &snapshotFree, &why)) {
-        LastMessage() = why;
+        *why = "ERROR: '" + WideToAnsi(toolPath) + "' failed to start. " + notStarted;
         return false;
     }
+    std::string devicePath;
+    if (!ParseSnapshotReport(output, devicePath, made->snapshotId)) {
+        *why = "Could not retrieve name or ID from.\r\n" + output;
+        return false;
+    }
+    made->devicePath = AnsiToWide(devicePath);
+    return true;
+}
+
+bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting, std::string* why) {
+    FARPROC snapshotFree = nullptr;
+    if (!BindLibraryFunction(kSnapshotFreeExport, &snapshotFree, why)) return false;
     // On the thread that made the copy, which ends with it.
     int code = 0;
     const bool answered = LibraryCalls().Run(reinterpret_cast<SnapshotFreeFunction>(snapshotFree),
-                                             LibraryCallTimeLimitMs(), &code, &why, keepWaiting);
+                                             LibraryCallTimeLimitMs(), &code, why, keepWaiting);
     LibraryCalls().End();
-    if (!answered) {
-        LastMessage() = why;
-        return false;
-    }
-    if (code == 0) {
-        LastMessage() = "OK";
-        return true;
-    }
-    LastMessage() = LibraryReleaseMessage(code);
+    if (!answered) return false;
+    if (code == 0) return true;
+    *why = LibraryReleaseMessage(code);
     return false;
 }
 
-bool ReleaseWithTool(const std::string& snapshotId) {
+bool ReleaseWithTool(const std::string& snapshotId, std::string* why) {
     if (snapshotId.empty()) {
-        LastMessage() = "No snapshot ID";
+        *why = "No snapshot ID";
         return false;
     }
     const std::wstring toolPath = ToolFolder() + kDeleteTool;
     if (!FileExists(toolPath)) {
-        LastMessage() = "ERROR " + WideToAnsi(toolPath) + " not found";
+        *why = "ERROR " + WideToAnsi(toolPath) + " not found";
         return false;
     }
     std::string output;
-    std::string notStarted;
-    if (!RunCaptured(ToolCommandLine(toolPath, L"-ds=" + AnsiToWide(snapshotId)), kToolTimeLimitMs, &output,
-                     &notStarted)) {
-        LastMessage() = notStarted;
+    if (!RunCaptured(ToolCommandLine(toolPath, L"-ds=" + AnsiToWide(snapshotId)), kToolTimeLimitMs, &output, why))
         return false;
-    }
     if (output.find("Deleting shadow copy " + snapshotId) != std::string::npos) return true;
-    LastMessage() = output;
+    *why = output;
     return false;
+}
+
+// Releases a copy CreateShadow made and cannot use; *creation tells when it
+// is left behind.
+void ReleaseUnused(HeldSnapshot& shadow, ShadowCreation* creation, const std::function<bool()>& keepWaiting = {}) {
+    creation->leftBehind = !shadow.Release(&creation->releaseWhy, keepWaiting);
 }
 
 // Asks for the size of the drive's root with the system's critical-error
@@ -279,8 +250,6 @@ void SetSnapshotComponentFolder(const std::wstring& folder) {
     ComponentFolderOverride() = folder;
     if (!folder.empty() && folder.back() != L'\\') ComponentFolderOverride() += L'\\';
 }
-
-std::string SnapshotLastMessage() { return LastMessage(); }
 
 std::string LibraryReleaseMessage(int code) {
     char hex[16];
@@ -307,8 +276,8 @@ DWORD LibraryCallTimeLimitMs() {
 
 void SetLibraryCallTimeLimit(DWORD milliseconds) { LibraryTimeLimitOverride() = milliseconds; }
 
-std::wstring CreationFailureWarning() {
-    return AnsiToWide("Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + LastMessage() +
+std::wstring CreationFailureWarning(const std::string& why) {
+    return AnsiToWide("Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + why +
                       ".\r" "Make sure VSSVC.EXE is running in your task manager.\r"
                       "Click Help for more information.");
 }
@@ -364,30 +333,23 @@ bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std
     return true;
 }
 
-ShadowCopy SnapshotCreate(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
+bool SnapshotCreate(const std::wstring& volume, ShadowCopy* made, std::string* why,
+                    const std::function<bool()>& keepWaiting) {
+    *made = {};
     bool tool = false;
-    std::string why;
-    if (!UseToolBackEnd(&tool, &why)) {
-        ShadowCopy failed;
-        failed.devicePath = kShadowFailed;
-        LastMessage() = why;
-        return failed;
-    }
-    return tool ? CreateWithTool(volume) : CreateWithLibrary(volume, keepWaiting);
+    if (!UseToolBackEnd(&tool, why)) return false;
+    return tool ? CreateWithTool(volume, made, why) : CreateWithLibrary(volume, keepWaiting, made, why);
 }
 
-bool SnapshotRelease(const std::string& snapshotId, const std::function<bool()>& keepWaiting) {
+bool SnapshotRelease(const std::string& snapshotId, std::string* why, const std::function<bool()>& keepWaiting) {
     bool tool = false;
-    std::string why;
-    if (!UseToolBackEnd(&tool, &why)) {
-        LastMessage() = why;
-        return false;
-    }
-    return tool ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary(keepWaiting);
+    if (!UseToolBackEnd(&tool, why)) return false;
+    return tool ? ReleaseWithTool(snapshotId, why) : ReleaseWithLibrary(keepWaiting, why);
 }
 
 void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow,
-                  const SnapshotWaiting& waiting) {
+                  ShadowCreation* creation, const SnapshotWaiting& waiting) {
+    *creation = {};
     if (sourcePath.size() < 2) return;
     const wchar_t letter = AsciiUpper(sourcePath[0]);
     if (letter < L'A' || letter > L'Z') return;
@@ -408,30 +370,27 @@ void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, H
             return false;
         }
     };
-    shadow.Take(SnapshotCreate(volume, keepWaiting));
+    ShadowCopy made;
+    creation->failed = !SnapshotCreate(volume, &made, &creation->why, keepWaiting);
+    shadow.Take(made);
     if (stopped) {
-        if (shadow.Held()) shadow.Release(keepWaiting);  // queued behind the late call, not waited for
+        if (shadow.Held()) ReleaseUnused(shadow, creation, keepWaiting);  // queued behind the late call, not waited for
         std::rethrow_exception(stopped);
     }
-    if (shadow.DevicePath() != kShadowFailed) {
+    if (!creation->failed) {
         if (status) {
             try {
                 status(L"Created shadow: " + shadow.DevicePath());
             } catch (...) {
                 // Cancelled at this report: the copy goes again before the
-                // abort goes on; a failed release stays in `shadow`.
-                shadow.Release();
+                // abort goes on.
+                ReleaseUnused(shadow, creation);
                 throw;
             }
         }
         return;
     }
-    if (shadow.Held()) {
-        // The tool made a copy but its report lacks the device name, or the
-        // library did not answer and may still make one: delete it again,
-        // keeping the message that explains the failure.
-        const std::string message = LastMessage();
-        shadow.Release();
-        LastMessage() = message;
-    }
+    // The tool made a copy but its report lacks the device name, or the
+    // library did not answer and may still make one: delete it again.
+    if (shadow.Held()) ReleaseUnused(shadow, creation);
 }

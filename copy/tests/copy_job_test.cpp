@@ -223,8 +223,10 @@ TEST_F(CopyJobTest, TreeCopiedThroughEachBackEnd) {
     for (bool tool : {false, true}) {
         edition_.wow64 = tool;
         HeldSnapshot shadow;
-        CreateShadow(L"T:\\data\\", {}, shadow);
-        ASSERT_NE(shadow.DevicePath(), L"ERR") << SnapshotLastMessage();
+        ShadowCreation creation;
+        CreateShadow(L"T:\\data\\", {}, shadow, &creation);
+        ASSERT_FALSE(creation.failed) << creation.why;
+        ASSERT_NE(shadow.DevicePath(), L"");
         // Changed after the shadow copy was made: the copy shows the old content.
         ASSERT_TRUE(WriteWholeFile(L"T:\\data\\a.txt", "changed"));
 
@@ -232,7 +234,8 @@ TEST_F(CopyJobTest, TreeCopiedThroughEachBackEnd) {
         TreeCopyJob job;
         job.devicePath = shadow.DevicePath();
         CopyTree(job, L"T:\\data\\", L"\\\\?\\" + out);
-        EXPECT_TRUE(shadow.Release()) << shadow.FailureMessage();
+        std::string why;
+        EXPECT_TRUE(shadow.Release(&why)) << why;
 
         EXPECT_EQ(Read(out + L"\\a.txt"), "alpha");
         EXPECT_EQ(Read(out + L"\\sub\\b.txt"), "beta!");
