@@ -30,7 +30,7 @@
 struct ShadowCopy {
     std::wstring devicePath;   // \\?\GLOBALROOT\... ; empty when no copy can be used
     std::string snapshotId;    // the tool's {guid}, also when its report lacks the device path; empty with the library
-    bool mayHoldCopy = false;  // the library did not answer in time and may still make a copy
+    bool mayHoldCopy = false;  // the library's call did not return (late, or threw): it may hold or make a copy
 };
 
 class HeldSnapshot;

@@ -270,10 +270,9 @@ TEST_F(CopyJobTest, EditionThatCannotAnswerEndsTheJobWithTheWarning) {
     EXPECT_NO_THROW(RunCopyJob(inputs, host, &result));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].what, "no snapshot");
-    EXPECT_EQ(boxes[0].text.rfind(L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: Bad process handle.\r",
-                                  0),
-              0u)
-        << WideToUtf8(boxes[0].text);
+    const std::wstring start =
+        L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: Bad process handle.\r";
+    EXPECT_EQ(boxes[0].text.rfind(start, 0), 0u) << WideToUtf8(boxes[0].text);
     EXPECT_EQ(result.exit, JobExit::kNothingCopied);
     EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
     ExpectAllReleased(0);

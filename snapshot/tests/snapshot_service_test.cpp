@@ -305,10 +305,10 @@ TEST_F(SnapshotServiceTest, LibraryFailureCodesAreShownInHexadecimal) {
         EXPECT_EQ(shadow.DevicePath(), L"");
         EXPECT_FALSE(shadow.Held());
         EXPECT_EQ(creation.why, c.message);
-        EXPECT_EQ(CreationFailureWarning(creation.why), L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: " +
-                                     AnsiToWide(c.message) +
-                                     L".\rMake sure VSSVC.EXE is running in your task manager.\r"
-                                     L"Click Help for more information.");
+        EXPECT_EQ(CreationFailureWarning(creation.why),
+                  L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + AnsiToWide(c.message) +
+                      L".\rMake sure VSSVC.EXE is running in your task manager.\r"
+                      L"Click Help for more information.");
     }
     EXPECT_TRUE(LogLines().empty());
 }
