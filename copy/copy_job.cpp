@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "common/abort.h"
@@ -33,10 +34,10 @@ void ReportError(const CopyJobInputs& inputs, CopyJobHost& host, const std::wstr
     host.ShowError(text);
 }
 
-// What a person needs to remove a shadow copy the job could not release:
-// how to find it and how to delete it.
-std::wstring ReleaseFailureText(const HeldSnapshot& shadow, const std::wstring& drive) {
-    std::wstring text = L"The shadow copy could not be released: " + AnsiToWide(shadow.FailureMessage());
+// What a person needs to remove a shadow copy the job could not release
+// (`why`, as its release said): how to find it and how to delete it.
+std::wstring ReleaseFailureText(const HeldSnapshot& shadow, const std::string& why, const std::wstring& drive) {
+    std::wstring text = L"The shadow copy could not be released: " + AnsiToWide(why);
     while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
     const std::wstring snapshotId = AnsiToWide(shadow.SnapshotId());
     if (!snapshotId.empty()) {
@@ -57,9 +58,11 @@ std::wstring DriveOf(const CopyJobInputs& inputs) { return inputs.sourceFolder.s
 // A shadow copy that CreateShadow made and could not release again (after a
 // cancel at its report, or when the tool did not tell its device name): the
 // log and the report tell how to delete it, and so does the exit code.
+// Nothing when the creation left none behind.
 void ReportLeftBehind(const CopyJobInputs& inputs, CopyJobHost& host, const HeldSnapshot& shadow,
-                      CopyJobResult* result) {
-    const std::wstring problem = ReleaseFailureText(shadow, DriveOf(inputs));
+                      const ShadowCreation& creation, CopyJobResult* result) {
+    if (!creation.leftBehind) return;
+    const std::wstring problem = ReleaseFailureText(shadow, creation.releaseWhy, DriveOf(inputs));
     Log(inputs, problem);
     result->exit = JobExit::kNotReleased;
     host.ShowReport(problem, true);
@@ -139,29 +142,30 @@ struct TreeEnd {
 // here without one (the person was told why); a cancel or a failure passes
 // on, after a copy left behind is reported.
 bool MakeSnapshot(JobRun& run) {
+    ShadowCreation creation;
     try {
         // Closing the window ends the wait for a library that does not answer at once.
         CreateShadow(
-            run.source, [&run](const std::wstring& text) { run.progress.Step(text); }, run.shadow,
+            run.source, [&run](const std::wstring& text) { run.progress.Step(text); }, run.shadow, &creation,
             [&run] { run.progress.Waiting(); });
     } catch (const EAbort&) {
         // Cancelled at the report of the copy made, which CreateShadow has
         // released again, or failed to.
         run.result.exit = JobExit::kCancelled;
-        if (run.shadow.ReleaseFailed()) ReportLeftBehind(run.inputs, run.host, run.shadow, &run.result);
+        ReportLeftBehind(run.inputs, run.host, run.shadow, creation, &run.result);
         throw;
     } catch (...) {
-        if (run.shadow.ReleaseFailed()) ReportLeftBehind(run.inputs, run.host, run.shadow, &run.result);
+        ReportLeftBehind(run.inputs, run.host, run.shadow, creation, &run.result);
         throw;
     }
-    if (run.shadow.DevicePath() == kShadowFailed) {
-        const std::wstring warning = CreationFailureWarning();
+    if (creation.failed) {
+        const std::wstring warning = CreationFailureWarning(creation.why);
         Log(run.inputs, L"No shadow copy of " + run.source.substr(0, 2) + L" " + warning);
         run.host.WarnNoSnapshot(warning);
         // The status line shows how the job ended, not the step it ended in.
         run.progress.ClosingStep(NoSnapshotText(run.source.substr(0, 2)));
         run.result.exit = JobExit::kNothingCopied;
-        if (run.shadow.ReleaseFailed()) ReportLeftBehind(run.inputs, run.host, run.shadow, &run.result);
+        ReportLeftBehind(run.inputs, run.host, run.shadow, creation, &run.result);
         return false;
     }
     if (run.shadow.DevicePath().empty()) {
@@ -241,9 +245,9 @@ TreeEnd CopyTheTree(JobRun& run) {
     return end;
 }
 
-bool ReleaseSnapshot(JobRun& run) {
+bool ReleaseSnapshot(JobRun& run, std::string* why) {
     run.progress.ClosingStep(L"Releasing shadow");
-    return run.shadow.Release();
+    return run.shadow.Release(why);
 }
 
 JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) {
@@ -263,8 +267,9 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     return JobExit::kCopied;
 }
 
-// The report, in the log and to the person, and last in the status line.
-void Report(JobRun& run, bool released) {
+// The report, in the log and to the person, and last in the status line;
+// releaseWhy: why the shadow copy was not released.
+void Report(JobRun& run, bool released, const std::string& releaseWhy) {
     const CopyOutcome& outcome = run.job.outcome;
     const std::wstring report = CopyReportText(outcome.counters);
     const std::wstring excluded = ExcludedText(outcome);  // on a line of its own after the report
@@ -299,7 +304,7 @@ void Report(JobRun& run, bool released) {
     if (released) {
         Log(run.inputs, L"Shadow copy released.");
     } else {
-        const std::wstring problem = ReleaseFailureText(run.shadow, DriveOf(run.inputs));
+        const std::wstring problem = ReleaseFailureText(run.shadow, releaseWhy, DriveOf(run.inputs));
         Log(run.inputs, problem);
         boxText += L"\r\r" + problem;
     }
@@ -398,10 +403,11 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
     const TreeEnd end = CopyTheTree(run);
     // The closing steps run to their end whatever happened: the shadow copy
     // must not outlive the job.
-    const bool released = ReleaseSnapshot(run);
+    std::string releaseWhy;
+    const bool released = ReleaseSnapshot(run, &releaseWhy);
     *result = run.job.outcome;
     result->exit = ExitCode(end, released, run.job.outcome);
-    Report(run, released);
+    Report(run, released, releaseWhy);
     host.SetBusyCursor(false);
     if (end.failure) std::rethrow_exception(end.failure);
 }

@@ -1,5 +1,7 @@
 #include "snapshot/edition.h"
 
+#include <utility>
+
 #include "win32/handles.h"
 
 namespace {
@@ -10,21 +12,26 @@ constexpr wchar_t kProductTypeValue[] = L"ProductType";
 VersionRecord g_versionRecord;
 const Edition* g_installedEdition = nullptr;
 
+constexpr char kNotText[] = "Invalid data type for 'ProductType'";
+
 // Reads "ProductType" afresh. A missing key or value reads as no text at all;
-// a value that is not text is an error the caller sees.
-std::wstring ReadProductType() {
+// a value that is not text is a failure the caller sees.
+bool ReadProductType(std::wstring* productType, std::string* why) {
+    productType->clear();
     HKEY rawKey = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductOptionsKey, 0, KEY_READ, &rawKey) != ERROR_SUCCESS)
-        return {};
+        return true;
     UniqueRegKey key(rawKey);
 
     for (;;) {
         DWORD type = 0;
         DWORD size = 0;
         if (RegQueryValueExW(key.Get(), kProductTypeValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
-            return {};
-        if (type != REG_SZ && type != REG_EXPAND_SZ)
-            throw EditionError("Invalid data type for 'ProductType'");
+            return true;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) {
+            *why = kNotText;
+            return false;
+        }
 
         // One spare character: the stored text need not end in a zero.
         std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
@@ -32,13 +39,16 @@ std::wstring ReadProductType() {
         LONG status = RegQueryValueExW(key.Get(), kProductTypeValue, nullptr, &type,
                                        reinterpret_cast<BYTE*>(text.data()), &filled);
         if (status == ERROR_MORE_DATA) continue;  // changed between the two reads
-        if (status != ERROR_SUCCESS) return {};
-        if (type != REG_SZ && type != REG_EXPAND_SZ)
-            throw EditionError("Invalid data type for 'ProductType'");
+        if (status != ERROR_SUCCESS) return true;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) {
+            *why = kNotText;
+            return false;
+        }
         text.resize(filled / sizeof(wchar_t));
         size_t end = text.find(L'\0');
         if (end != std::wstring::npos) text.resize(end);
-        return text;
+        *productType = std::move(text);
+        return true;
     }
 }
 
@@ -47,15 +57,20 @@ public:
     bool IsNT6OrLater() const override { return ::IsNT6OrLater(g_versionRecord); }
     bool IsNT61OrLater() const override { return ::IsNT61OrLater(g_versionRecord); }
     bool IsNT52() const override { return ::IsNT52(g_versionRecord); }
-    bool IsServerProduct() const override { return IsServerProductType(ReadProductType()); }
-    bool IsWow64() const override {
+    bool IsServerProduct(bool* server, std::string* why) const override {
+        std::wstring productType;
+        if (!ReadProductType(&productType, why)) return false;
+        *server = IsServerProductType(productType);
+        return true;
+    }
+    bool IsWow64(bool* wow64, std::string* why) const override {
         // Looked up at run time: systems before XP SP2 lack the entry point.
         IsWow64ProcessFunction isWow64Process = nullptr;
         if (HMODULE kernel = GetModuleHandleW(L"kernel32")) {
             isWow64Process = reinterpret_cast<IsWow64ProcessFunction>(
                 reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
         }
-        return IsWow64With(isWow64Process, GetCurrentProcess());
+        return IsWow64With(isWow64Process, GetCurrentProcess(), wow64, why);
     }
 };
 
@@ -114,9 +129,12 @@ bool IsServerProductType(const std::wstring& productType) {
     return upper == L"SERVERNT";
 }
 
-bool IsWow64With(IsWow64ProcessFunction isWow64Process, HANDLE process) {
-    if (!isWow64Process) return false;
-    BOOL wow64 = FALSE;
-    if (!isWow64Process(process, &wow64)) throw EditionError("Bad process handle");
-    return wow64 != FALSE;
+bool IsWow64With(IsWow64ProcessFunction isWow64Process, HANDLE process, bool* wow64, std::string* why) {
+    BOOL answer = FALSE;
+    if (isWow64Process && !isWow64Process(process, &answer)) {
+        *why = "Bad process handle";
+        return false;
+    }
+    *wow64 = answer != FALSE;
+    return true;
 }

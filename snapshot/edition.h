@@ -1,27 +1,22 @@
 #pragma once
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 
 // The five questions about the running Windows on which the choice of the
-// snapshot back end rests.
+// snapshot back end rests. The two that ask the system can fail: they return
+// false and say why (in the ANSI code page), the answer coming through the
+// pointer.
 class Edition {
 public:
     virtual ~Edition() = default;
     virtual bool IsNT6OrLater() const = 0;
     virtual bool IsNT61OrLater() const = 0;
     virtual bool IsNT52() const = 0;
-    // May throw EditionError when "ProductType" is not a text value.
-    virtual bool IsServerProduct() const = 0;
-    // May throw EditionError("Bad process handle") when the query fails.
-    virtual bool IsWow64() const = 0;
-};
-
-// Raised by the edition tests; what() is the message in the ANSI code page.
-class EditionError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    // Fails with "Invalid data type for 'ProductType'" when that value is not text.
+    virtual bool IsServerProduct(bool* server, std::string* why) const = 0;
+    // Fails with "Bad process handle" when the query fails.
+    virtual bool IsWow64(bool* wow64, std::string* why) const = 0;
 };
 
 // The answer the program acts on: the machine's own, unless a test has
@@ -66,4 +61,4 @@ bool IsServerProductType(const std::wstring& productType);
 // The WOW64 test with the system entry point given; null means the system
 // lacks it and the answer is no.
 using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE process, PBOOL wow64);
-bool IsWow64With(IsWow64ProcessFunction isWow64Process, HANDLE process);
+bool IsWow64With(IsWow64ProcessFunction isWow64Process, HANDLE process, bool* wow64, std::string* why);

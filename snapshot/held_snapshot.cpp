@@ -2,28 +2,35 @@
 
 #include <exception>
 
-HeldSnapshot::~HeldSnapshot() { Release(); }
-
-void HeldSnapshot::Take(const ShadowCopy& made) {
-    Release();
-    made_ = made;
-    held_ = (!made.devicePath.empty() && made.devicePath != kShadowFailed) || !made.snapshotId.empty() ||
-            made.mayHoldCopy;
-    failed_ = false;
-    message_.clear();
+HeldSnapshot::~HeldSnapshot() {
+    std::string unheard;
+    Release(&unheard);
 }
 
-bool HeldSnapshot::Release(const std::function<bool()>& keepWaiting) {
-    if (!held_) return !failed_;
-    held_ = false;  // once, whatever the release does
-    try {
-        if (SnapshotRelease(made_.snapshotId, keepWaiting)) return true;
-        message_ = SnapshotLastMessage();
-    } catch (const std::exception& error) {
-        message_ = error.what();
-    } catch (...) {
-        message_ = "UNKNOWN ERROR";
+void HeldSnapshot::Take(const ShadowCopy& made) {
+    std::string unheard;
+    Release(&unheard);
+    made_ = made;
+    held_ = !made.devicePath.empty() || !made.snapshotId.empty() || made.mayHoldCopy;
+    failed_ = false;
+    failure_.clear();
+}
+
+bool HeldSnapshot::Release(std::string* why, const std::function<bool()>& keepWaiting) {
+    if (held_) {
+        held_ = false;  // once, whatever the release does
+        // Runs in destructors and closing steps: even what throws (out of
+        // memory) ends as a failed release.
+        try {
+            failed_ = !SnapshotRelease(made_.snapshotId, &failure_, keepWaiting);
+        } catch (const std::exception& error) {
+            failed_ = true;
+            failure_ = error.what();
+        } catch (...) {
+            failed_ = true;
+            failure_ = "UNKNOWN ERROR";
+        }
     }
-    failed_ = true;
-    return false;
+    if (failed_) *why = failure_;
+    return !failed_;
 }

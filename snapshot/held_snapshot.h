@@ -6,9 +6,9 @@
 
 // The one owner of a shadow copy that was made. It releases the copy exactly
 // once: Release() when the job is done with it, which says whether the copy
-// is gone and keeps the component's message when it is not, or else the
-// destructor, as the last guard. The destructor has nobody to tell of a
-// failure, so every way through a job releases explicitly.
+// is gone and why not, or else the destructor, as the last guard. The
+// destructor has nobody to tell of a failure, so every way through a job
+// releases explicitly.
 class HeldSnapshot {
 public:
     HeldSnapshot() = default;
@@ -18,28 +18,26 @@ public:
 
     // Takes what the creation handed back. A copy is held when the device
     // path names one, when the tool gave an ID (it made a copy even when its
-    // report lacks the device name), or when the library did not answer. A copy still held from before is
-    // released first, as the destructor would.
+    // report lacks the device name), or when the library did not answer. A
+    // copy still held from before is released first, as the destructor would.
     void Take(const ShadowCopy& made);
 
-    // As the creation handed them back: \\?\GLOBALROOT\...; "ERR" when the
-    // creation failed; empty when no copy was asked for (no ready drive).
+    // As the creation handed them back: \\?\GLOBALROOT\...; empty when no
+    // copy can be used.
     const std::wstring& DevicePath() const { return made_.devicePath; }
     const std::string& SnapshotId() const { return made_.snapshotId; }
 
     // A copy was made and has not been released yet.
     bool Held() const { return held_; }
     // Releases the copy held. True when it is gone, or when none was held;
-    // only the first call after Take releases, later calls tell its result.
-    // keepWaiting, where given, may end the wait for the library early.
-    bool Release(const std::function<bool()>& keepWaiting = {});
-    // A release failed: the copy is left behind, FailureMessage says why.
-    bool ReleaseFailed() const { return failed_; }
-    const std::string& FailureMessage() const { return message_; }
+    // false when it is left behind, *why saying why. Only the first call
+    // after Take releases; later calls answer as it did. keepWaiting, where
+    // given, may end the wait for the library early.
+    bool Release(std::string* why, const std::function<bool()>& keepWaiting = {});
 
 private:
     ShadowCopy made_;
     bool held_ = false;
-    bool failed_ = false;
-    std::string message_;
+    bool failed_ = false;   // the release was made and failed: told again
+    std::string failure_;
 };

@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 
 #include "common/screen_frame.h"
 #include "win32/message_loop.h"
@@ -23,6 +24,23 @@ struct LibraryThread::Queue {
     bool ending = false;
     UniqueKernelHandle ready{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // auto-reset: a call or the end
 };
+
+namespace {
+
+constexpr char kNoAnswer[] = "ERROR the snapshot library did not answer in time";
+
+// What a call threw, as the text its caller is told.
+std::string FailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "UNKNOWN ERROR";
+    }
+}
+
+}  // namespace
 
 // Nothing may unwind out of the thread: a failure is kept for the caller.
 unsigned __stdcall LibraryThread::Main(void* parameter) {
@@ -53,15 +71,21 @@ unsigned __stdcall LibraryThread::Main(void* parameter) {
     }
 }
 
-std::optional<int> LibraryThread::Run(std::function<int()> work, DWORD limitMs,
-                                      const std::function<bool()>& keepWaiting) {
+bool LibraryThread::Run(std::function<int()> work, DWORD limitMs, int* result, std::string* why,
+                        const std::function<bool()>& keepWaiting) {
     if (!thread_) {
         auto queue = std::make_shared<Queue>();
         auto* handed = new std::shared_ptr<Queue>(queue);
         if (queue->ready) thread_.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Main, handed, 0, nullptr)));
         if (!thread_) {
             delete handed;
-            return work();
+            try {
+                *result = work();
+                return true;
+            } catch (...) {
+                *why = FailureText(std::current_exception());
+                return false;
+            }
         }
         queue_ = std::move(queue);
     }
@@ -77,7 +101,10 @@ std::optional<int> LibraryThread::Run(std::function<int()> work, DWORD limitMs,
     const ULONGLONG start = GetTickCount64();
     for (;;) {
         const ULONGLONG waited = GetTickCount64() - start;
-        if (waited >= limitMs) return std::nullopt;
+        if (waited >= limitMs) {
+            *why = kNoAnswer;
+            return false;
+        }
         const DWORD wait = static_cast<DWORD>(std::min<ULONGLONG>(limitMs - waited, kScreenFrameMilliseconds));
         if (WaitForSingleObject(call->done.Get(), wait) == WAIT_OBJECT_0) break;
         // The window procedure catches its own exceptions; this is the last guard.
@@ -88,10 +115,17 @@ std::optional<int> LibraryThread::Run(std::function<int()> work, DWORD limitMs,
                 ProcessPendingMessages();
         } catch (...) {
         }
-        if (keepWaiting && !keepWaiting()) return std::nullopt;
+        if (keepWaiting && !keepWaiting()) {
+            *why = kNoAnswer;
+            return false;
+        }
     }
-    if (call->failure) std::rethrow_exception(call->failure);
-    return call->result;
+    if (call->failure) {
+        *why = FailureText(call->failure);
+        return false;
+    }
+    *result = call->result;
+    return true;
 }
 
 void LibraryThread::End() {

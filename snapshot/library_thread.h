@@ -3,7 +3,7 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
+#include <string>
 
 #include "win32/handles.h"
 
@@ -22,18 +22,18 @@ public:
     ~LibraryThread() { End(); }
 
     // Runs call on the thread (started on the first call after End), after
-    // the calls queued before it, and returns its result. Meanwhile the
-    // calling thread processes its pending messages once per screen frame,
-    // as it does while the snapshot tool runs: the window answers, and Escape
-    // counts at the next status text. None when the call has not returned
-    // within limitMs: it stays queued or running (call owns what it uses),
-    // its result is dropped, and the next call waits behind it. The same
-    // when keepWaiting, asked once per frame where given, says no (the
-    // window is closing). An exception inside call is caught there and
-    // rethrown here. When no thread can be started, call runs on the calling
-    // thread.
-    std::optional<int> Run(std::function<int()> call, DWORD limitMs,
-                           const std::function<bool()>& keepWaiting = {});
+    // the calls queued before it. Meanwhile the calling thread processes its
+    // pending messages once per screen frame, as it does while the snapshot
+    // tool runs: the window answers, and Escape counts at the next status
+    // text. True: the call returned, *result holds its result. False, *why
+    // saying so: the call has not returned within limitMs, or keepWaiting,
+    // asked once per frame where given, said no (the window is closing); it
+    // stays queued or running (call owns what it uses), its result is
+    // dropped, and the next call waits behind it. False too when call threw,
+    // with what it threw as *why: it may have done part of its work. When no
+    // thread can be started, call runs on the calling thread.
+    bool Run(std::function<int()> call, DWORD limitMs, int* result, std::string* why,
+             const std::function<bool()>& keepWaiting = {});
     // Lets the thread end and waits for it; the next Run starts another.
     // While an overdue call has not returned, the thread stays: the calls
     // after it must run on the thread that runs it, after it.

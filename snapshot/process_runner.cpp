@@ -45,18 +45,18 @@ std::string ErrorText(const std::string& message, DWORD code) {
     return message + ": " + SystemDescription(code) + " (" + std::to_string(code) + ")";
 }
 
-bool RunCaptured(const std::wstring& commandLine, int32_t timeLimitMs, std::string& output) {
-    return RunCapturedWith(commandLine, timeLimitMs, output, ProcessPendingMessages);
+bool RunCaptured(const std::wstring& commandLine, int32_t timeLimitMs, std::string* output, std::string* why) {
+    return RunCapturedWith(commandLine, timeLimitMs, output, why, ProcessPendingMessages);
 }
 
-bool RunCapturedWith(const std::wstring& commandLine, int32_t timeLimitMs, std::string& output,
+bool RunCapturedWith(const std::wstring& commandLine, int32_t timeLimitMs, std::string* output, std::string* why,
                      const std::function<void()>& processPendingMessages) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
 
     UniqueKernelHandle readEnd;
     UniqueKernelHandle writeEnd;
     if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inheritable, 0)) {
-        output = ErrorText("ERROR CREATING PIPE", GetLastError());
+        *why = ErrorText("ERROR CREATING PIPE", GetLastError());
         return false;
     }
 
@@ -83,7 +83,7 @@ bool RunCapturedWith(const std::wstring& commandLine, int32_t timeLimitMs, std::
         if (!CreateProcessW(nullptr, writableCommandLine.data(), &inheritable, &inheritable, TRUE,
                             NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started)) {
             DWORD error = GetLastError();
-            output = ErrorText("ERROR CREATING PROCESS " + WideToAnsi(commandLine), error);
+            *why = ErrorText("ERROR CREATING PROCESS " + WideToAnsi(commandLine), error);
             return false;
         }
         // Closing these neither waits for nor ends the child: one that
@@ -121,10 +121,10 @@ bool RunCapturedWith(const std::wstring& commandLine, int32_t timeLimitMs, std::
 
         buffer[written] = '\0';
         OemToCharA(buffer.data(), buffer.data());
-        output.assign(buffer.data());
+        output->assign(buffer.data());
         return true;
     } catch (const std::exception& error) {
-        output = std::string("ERROR ") + error.what();
+        *why = std::string("ERROR ") + error.what();
         return false;
     }
 }

@@ -4,8 +4,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 
 #include "common/hresult_names.h"
 #include "common/progress_text.h"
@@ -27,11 +25,6 @@ constexpr wchar_t kDeleteTool[] = L"snaphelp64.exe";
 
 using SnapshotFunction = int(__stdcall*)(wchar_t* volume, wchar_t* buffer, int length, int* extra);
 using SnapshotFreeFunction = int(__stdcall*)();
-
-std::string& LastMessage() {
-    static std::string message;
-    return message;
-}
 
 // Never destroyed: the thread ends with the process if a copy is still held then.
 LibraryThread& LibraryCalls() {
@@ -70,7 +63,13 @@ std::wstring SystemFolder() {
     return folder;
 }
 
-bool UseToolBackEnd() { return CurrentEdition().IsNT6OrLater() && CurrentEdition().IsWow64(); }
+// *tool: the tool serves this system (a 32-bit program on 64-bit Windows 6
+// and later), else the library.
+bool UseToolBackEnd(bool* tool, std::string* why) {
+    *tool = false;
+    if (!CurrentEdition().IsNT6OrLater()) return true;
+    return CurrentEdition().IsWow64(tool, why);
+}
 
 // The folder the 64-bit tool is looked for and started from. The tool back
 // end serves a 32-bit program under WoW64, which sees the system folder
@@ -86,9 +85,13 @@ std::wstring ToolFolder() {
     return windows + L"Sysnative\\" + folder.substr(system.size());
 }
 
-std::wstring CreationToolName() {
-    if (!CurrentEdition().IsNT61OrLater()) return L"snaphelp64.exe";
-    return CurrentEdition().IsServerProduct() ? L"snaphelp642008r2.exe" : L"snaphelp642008.exe";
+bool CreationToolName(std::wstring* name, std::string* why) {
+    *name = L"snaphelp64.exe";
+    if (!CurrentEdition().IsNT61OrLater()) return true;
+    bool server = false;
+    if (!CurrentEdition().IsServerProduct(&server, why)) return false;
+    *name = server ? L"snaphelp642008r2.exe" : L"snaphelp642008.exe";
+    return true;
 }
 
 bool FileExists(const std::wstring& path) {
@@ -124,109 +127,106 @@ struct LibraryRequest {
     int extra = 0;
 };
 
-std::string NoAnswerMessage() { return "ERROR the snapshot library did not answer in time"; }
-
-ShadowCopy CreateWithLibrary(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
-    ShadowCopy result;
-    try {
-        auto snapshot = reinterpret_cast<SnapshotFunction>(BindLibraryFunction(kSnapshotExport));
-        auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
-        auto request = std::make_shared<LibraryRequest>();
-        request->volume = volume;
-        // The service may take tens of seconds: the window answers meanwhile.
-        const std::optional<int> answer = LibraryCalls().Run(
+bool CreateWithLibrary(const std::wstring& volume, const std::function<bool()>& keepWaiting, ShadowCopy* made,
+                       std::string* why) {
+    FARPROC snapshotAddress = nullptr;
+    FARPROC snapshotFreeAddress = nullptr;
+    if (!BindLibraryFunction(kSnapshotExport, &snapshotAddress, why) ||
+        !BindLibraryFunction(kSnapshotFreeExport, &snapshotFreeAddress, why))
+        return false;
+    auto snapshot = reinterpret_cast<SnapshotFunction>(snapshotAddress);
+    auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(snapshotFreeAddress);
+    auto request = std::make_shared<LibraryRequest>();
+    request->volume = volume;
+    // The service may take tens of seconds: the window answers meanwhile.
+    int code = 0;
+    if (!LibraryCalls().Run(
             [request, snapshot] { return snapshot(request->volume.data(), request->buffer, 200, &request->extra); },
-            LibraryCallTimeLimitMs(), keepWaiting);
-        if (!answer) {
-            // It may still make a copy: the caller releases it, after it.
-            result.devicePath = kShadowFailed;
-            result.mayHoldCopy = true;
-            LastMessage() = NoAnswerMessage();
-            return result;
-        }
-        const int code = *answer;
-        if (code != 0) LibraryCalls().End();  // the library holds nothing
-        if (code == 0 && request->buffer[0] == L'\0') {
-            // Success without a device path cannot be copied from: let go of
-            // whatever the library holds before reporting the failure.
-            LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), keepWaiting);
-            LibraryCalls().End();
-            result.devicePath = kShadowFailed;
-            LastMessage() = "ERROR no shadow copy device name";
-        } else if (code == 0) {
-            result.devicePath.assign(request->buffer, wcsnlen(request->buffer, 201));
-            LastMessage() = "OK";
-        } else {
-            result.devicePath = kShadowFailed;
-            LastMessage() = "ERROR " + FormatHex(code, 8);
-        }
-    } catch (const std::exception& error) {
-        result.devicePath = kShadowFailed;
-        LastMessage() = error.what();
+            LibraryCallTimeLimitMs(), &code, why, keepWaiting)) {
+        // Not answered, or broken off: it may hold or still make a copy,
+        // which the caller releases, after it.
+        made->mayHoldCopy = true;
+        return false;
     }
-    return result;
+    if (code != 0) {
+        LibraryCalls().End();  // the library holds nothing
+        *why = "ERROR " + FormatHex(code, 8);
+        return false;
+    }
+    if (request->buffer[0] == L'\0') {
+        // Success without a device path cannot be copied from: let go of
+        // whatever the library holds before reporting the failure, which is
+        // the missing name, whatever the letting go says.
+        int freed = 0;
+        std::string unheard;
+        LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), &freed, &unheard, keepWaiting);
+        LibraryCalls().End();
+        *why = "ERROR no shadow copy device name";
+        return false;
+    }
+    made->devicePath.assign(request->buffer, wcsnlen(request->buffer, 201));
+    return true;
 }
 
-ShadowCopy CreateWithTool(const std::wstring& volume) {
-    ShadowCopy result;
-    const std::wstring toolPath = ToolFolder() + CreationToolName();
+bool CreateWithTool(const std::wstring& volume, ShadowCopy* made, std::string* why) {
+    std::wstring toolName;
+    if (!CreationToolName(&toolName, why)) return false;
+    const std::wstring toolPath = ToolFolder() + toolName;
     if (!FileExists(toolPath)) {
-        result.devicePath = kShadowFailed;
-        LastMessage() = "ERROR " + WideToAnsi(toolPath) + " not found";
-        return result;
+        *why = "ERROR " + WideToAnsi(toolPath) + " not found";
+        return false;
     }
     std::string output;
-    if (!RunCaptured(ToolCommandLine(toolPath, L"-p " + volume), kToolTimeLimitMs, output)) {
-        result.devicePath = kShadowFailed;
-        LastMessage() = "ERROR: '" + WideToAnsi(toolPath) + "' failed to start. " + output;
-        return result;
+    std::string notStarted;
+    if (!RunCaptured(ToolCommandLine(toolPath, L"-p " + volume), kToolTimeLimitMs, &output, &notStarted)) {
+        *why = "ERROR: '" + WideToAnsi(toolPath) + "' failed to start. " + notStarted;
+        return false;
     }
     std::string devicePath;
-    if (ParseSnapshotReport(output, devicePath, result.snapshotId)) {
-        result.devicePath = AnsiToWide(devicePath);
-    } else {
-        result.devicePath = kShadowFailed;
-        LastMessage() = "Could not retrieve name or ID from.\r\n" + output;
+    if (!ParseSnapshotReport(output, devicePath, made->snapshotId)) {
+        *why = "Could not retrieve name or ID from.\r\n" + output;
+        return false;
     }
-    return result;
+    made->devicePath = AnsiToWide(devicePath);
+    return true;
 }
 
-bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting) {
-    try {
-        auto snapshotFree = reinterpret_cast<SnapshotFreeFunction>(BindLibraryFunction(kSnapshotFreeExport));
-        // On the thread that made the copy, which ends with it.
-        const std::optional<int> code = LibraryCalls().Run(snapshotFree, LibraryCallTimeLimitMs(), keepWaiting);
-        LibraryCalls().End();
-        if (!code) {
-            LastMessage() = NoAnswerMessage();
-            return false;
-        }
-        if (*code == 0) {
-            LastMessage() = "OK";
-            return true;
-        }
-        LastMessage() = LibraryReleaseMessage(*code);
-    } catch (const std::exception& error) {
-        LastMessage() = error.what();
-    }
+bool ReleaseWithLibrary(const std::function<bool()>& keepWaiting, std::string* why) {
+    FARPROC snapshotFree = nullptr;
+    if (!BindLibraryFunction(kSnapshotFreeExport, &snapshotFree, why)) return false;
+    // On the thread that made the copy, which ends with it.
+    int code = 0;
+    const bool answered = LibraryCalls().Run(reinterpret_cast<SnapshotFreeFunction>(snapshotFree),
+                                             LibraryCallTimeLimitMs(), &code, why, keepWaiting);
+    LibraryCalls().End();
+    if (!answered) return false;
+    if (code == 0) return true;
+    *why = LibraryReleaseMessage(code);
     return false;
 }
 
-bool ReleaseWithTool(const std::string& snapshotId) {
+bool ReleaseWithTool(const std::string& snapshotId, std::string* why) {
     if (snapshotId.empty()) {
-        LastMessage() = "No snapshot ID";
+        *why = "No snapshot ID";
         return false;
     }
     const std::wstring toolPath = ToolFolder() + kDeleteTool;
     if (!FileExists(toolPath)) {
-        LastMessage() = "ERROR " + WideToAnsi(toolPath) + " not found";
+        *why = "ERROR " + WideToAnsi(toolPath) + " not found";
         return false;
     }
     std::string output;
-    bool started = RunCaptured(ToolCommandLine(toolPath, L"-ds=" + AnsiToWide(snapshotId)), kToolTimeLimitMs, output);
-    if (started && output.find("Deleting shadow copy " + snapshotId) != std::string::npos) return true;
-    LastMessage() = output;
+    if (!RunCaptured(ToolCommandLine(toolPath, L"-ds=" + AnsiToWide(snapshotId)), kToolTimeLimitMs, &output, why))
+        return false;
+    if (output.find("Deleting shadow copy " + snapshotId) != std::string::npos) return true;
+    *why = output;
     return false;
+}
+
+// Releases a copy CreateShadow made and cannot use; *creation tells when it
+// is left behind.
+void ReleaseUnused(HeldSnapshot& shadow, ShadowCreation* creation, const std::function<bool()>& keepWaiting = {}) {
+    creation->leftBehind = !shadow.Release(&creation->releaseWhy, keepWaiting);
 }
 
 // Asks for the size of the drive's root with the system's critical-error
@@ -250,8 +250,6 @@ void SetSnapshotComponentFolder(const std::wstring& folder) {
     ComponentFolderOverride() = folder;
     if (!folder.empty() && folder.back() != L'\\') ComponentFolderOverride() += L'\\';
 }
-
-std::string SnapshotLastMessage() { return LastMessage(); }
 
 std::string LibraryReleaseMessage(int code) {
     char hex[16];
@@ -278,8 +276,8 @@ DWORD LibraryCallTimeLimitMs() {
 
 void SetLibraryCallTimeLimit(DWORD milliseconds) { LibraryTimeLimitOverride() = milliseconds; }
 
-std::wstring CreationFailureWarning() {
-    return AnsiToWide("Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + LastMessage() +
+std::wstring CreationFailureWarning(const std::string& why) {
+    return AnsiToWide("Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + why +
                       ".\r" "Make sure VSSVC.EXE is running in your task manager.\r"
                       "Click Help for more information.");
 }
@@ -290,7 +288,7 @@ std::string SnapshotLibraryName() {
     return "snaphelpxp";
 }
 
-FARPROC BindLibraryFunction(const char* decoratedName) {
+bool BindLibraryFunction(const char* decoratedName, FARPROC* function, std::string* why) {
     const std::string baseName = SnapshotLibraryName();
     HMODULE library = GetModuleHandleA(baseName.c_str());
     if (!library) {
@@ -304,10 +302,16 @@ FARPROC BindLibraryFunction(const char* decoratedName) {
             if (library) break;  // stays loaded for the life of the process
         }
     }
-    if (!library) throw std::runtime_error("Library not found: '" + baseName + "'");
-    FARPROC function = GetProcAddress(library, decoratedName);
-    if (!function) throw std::runtime_error("Function not found: '" + baseName + "." + decoratedName + "'");
-    return function;
+    if (!library) {
+        *why = "Library not found: '" + baseName + "'";
+        return false;
+    }
+    *function = GetProcAddress(library, decoratedName);
+    if (!*function) {
+        *why = "Function not found: '" + baseName + "." + decoratedName + "'";
+        return false;
+    }
+    return true;
 }
 
 bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std::string& snapshotId) {
@@ -329,16 +333,23 @@ bool ParseSnapshotReport(const std::string& report, std::string& devicePath, std
     return true;
 }
 
-ShadowCopy SnapshotCreate(const std::wstring& volume, const std::function<bool()>& keepWaiting) {
-    return UseToolBackEnd() ? CreateWithTool(volume) : CreateWithLibrary(volume, keepWaiting);
+bool SnapshotCreate(const std::wstring& volume, ShadowCopy* made, std::string* why,
+                    const std::function<bool()>& keepWaiting) {
+    *made = {};
+    bool tool = false;
+    if (!UseToolBackEnd(&tool, why)) return false;
+    return tool ? CreateWithTool(volume, made, why) : CreateWithLibrary(volume, keepWaiting, made, why);
 }
 
-bool SnapshotRelease(const std::string& snapshotId, const std::function<bool()>& keepWaiting) {
-    return UseToolBackEnd() ? ReleaseWithTool(snapshotId) : ReleaseWithLibrary(keepWaiting);
+bool SnapshotRelease(const std::string& snapshotId, std::string* why, const std::function<bool()>& keepWaiting) {
+    bool tool = false;
+    if (!UseToolBackEnd(&tool, why)) return false;
+    return tool ? ReleaseWithTool(snapshotId, why) : ReleaseWithLibrary(keepWaiting, why);
 }
 
 void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, HeldSnapshot& shadow,
-                  const SnapshotWaiting& waiting) {
+                  ShadowCreation* creation, const SnapshotWaiting& waiting) {
+    *creation = {};
     if (sourcePath.size() < 2) return;
     const wchar_t letter = AsciiUpper(sourcePath[0]);
     if (letter < L'A' || letter > L'Z') return;
@@ -359,30 +370,27 @@ void CreateShadow(const std::wstring& sourcePath, const SnapshotSteps& status, H
             return false;
         }
     };
-    shadow.Take(SnapshotCreate(volume, keepWaiting));
+    ShadowCopy made;
+    creation->failed = !SnapshotCreate(volume, &made, &creation->why, keepWaiting);
+    shadow.Take(made);
     if (stopped) {
-        if (shadow.Held()) shadow.Release(keepWaiting);  // queued behind the late call, not waited for
+        if (shadow.Held()) ReleaseUnused(shadow, creation, keepWaiting);  // queued behind the late call, not waited for
         std::rethrow_exception(stopped);
     }
-    if (shadow.DevicePath() != kShadowFailed) {
+    if (!creation->failed) {
         if (status) {
             try {
                 status(L"Created shadow: " + shadow.DevicePath());
             } catch (...) {
                 // Cancelled at this report: the copy goes again before the
-                // abort goes on; a failed release stays in `shadow`.
-                shadow.Release();
+                // abort goes on.
+                ReleaseUnused(shadow, creation);
                 throw;
             }
         }
         return;
     }
-    if (shadow.Held()) {
-        // The tool made a copy but its report lacks the device name, or the
-        // library did not answer and may still make one: delete it again,
-        // keeping the message that explains the failure.
-        const std::string message = LastMessage();
-        shadow.Release();
-        LastMessage() = message;
-    }
+    // The tool made a copy but its report lacks the device name, or the
+    // library did not answer and may still make one: delete it again.
+    if (shadow.Held()) ReleaseUnused(shadow, creation);
 }

@@ -223,8 +223,10 @@ TEST_F(CopyJobTest, TreeCopiedThroughEachBackEnd) {
     for (bool tool : {false, true}) {
         edition_.wow64 = tool;
         HeldSnapshot shadow;
-        CreateShadow(L"T:\\data\\", {}, shadow);
-        ASSERT_NE(shadow.DevicePath(), L"ERR") << SnapshotLastMessage();
+        ShadowCreation creation;
+        CreateShadow(L"T:\\data\\", {}, shadow, &creation);
+        ASSERT_FALSE(creation.failed) << creation.why;
+        ASSERT_NE(shadow.DevicePath(), L"");
         // Changed after the shadow copy was made: the copy shows the old content.
         ASSERT_TRUE(WriteWholeFile(L"T:\\data\\a.txt", "changed"));
 
@@ -232,7 +234,8 @@ TEST_F(CopyJobTest, TreeCopiedThroughEachBackEnd) {
         TreeCopyJob job;
         job.devicePath = shadow.DevicePath();
         CopyTree(job, L"T:\\data\\", L"\\\\?\\" + out);
-        EXPECT_TRUE(shadow.Release()) << shadow.FailureMessage();
+        std::string why;
+        EXPECT_TRUE(shadow.Release(&why)) << why;
 
         EXPECT_EQ(Read(out + L"\\a.txt"), "alpha");
         EXPECT_EQ(Read(out + L"\\sub\\b.txt"), "beta!");
@@ -257,6 +260,22 @@ TEST_F(CopyJobTest, FailedShadowCopyShowsOnlyTheWarning) {
     EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
     ExpectAllReleased(0);
     EXPECT_EQ(result.exit, JobExit::kNothingCopied);
+}
+
+// A question about the system that chooses the back end and fails ends the
+// job as a failed creation does: the warning with that failure's message,
+// nothing copied, and no exception out of the job.
+TEST_F(CopyJobTest, EditionThatCannotAnswerEndsTheJobWithTheWarning) {
+    edition_.wow64Error = "Bad process handle";
+    EXPECT_NO_THROW(RunCopyJob(inputs, host, &result));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].what, "no snapshot");
+    const std::wstring start =
+        L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: Bad process handle.\r";
+    EXPECT_EQ(boxes[0].text.rfind(start, 0), 0u) << WideToUtf8(boxes[0].text);
+    EXPECT_EQ(result.exit, JobExit::kNothingCopied);
+    EXPECT_EQ(GetFileAttributesW((target + L"out").c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectAllReleased(0);
 }
 
 // A snapshot library that does not answer in time ends the job with the

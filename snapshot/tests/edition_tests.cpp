@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "snapshot/edition.h"
@@ -9,6 +10,21 @@
 #include "win32/handles.h"
 
 namespace {
+
+// The edition's answers, failing the test when a question fails.
+bool ServerProduct(const Edition& edition) {
+    bool server = false;
+    std::string why;
+    EXPECT_TRUE(edition.IsServerProduct(&server, &why)) << why;
+    return server;
+}
+
+bool Wow64(const Edition& edition) {
+    bool wow64 = false;
+    std::string why;
+    EXPECT_TRUE(edition.IsWow64(&wow64, &why)) << why;
+    return wow64;
+}
 
 // ---- version tests over a record ----
 
@@ -133,7 +149,7 @@ class ProductTypeTextTest : public ProductTypeTest, public ::testing::WithParamI
 
 TEST_P(ProductTypeTextTest, ServerOnlyForServerNTInAnyCase) {
     SetProductType(GetParam().type, GetParam().text);
-    EXPECT_EQ(SystemEdition().IsServerProduct(), GetParam().server);
+    EXPECT_EQ(ServerProduct(SystemEdition()), GetParam().server);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,20 +168,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProductTypeTest, TextWithoutTerminatingZeroIsRead) {
     const wchar_t text[] = {L'S', L'e', L'r', L'v', L'e', L'r', L'N', L'T'};
     SetProductType(REG_SZ, text, sizeof text);
-    EXPECT_TRUE(SystemEdition().IsServerProduct());
+    EXPECT_TRUE(ServerProduct(SystemEdition()));
 }
 
 TEST_F(ProductTypeTest, AbsentValueIsNoServer) {
     UniqueRegKey key = CreateKey();
     RegDeleteValueW(key.Get(), L"ProductType");
-    EXPECT_FALSE(SystemEdition().IsServerProduct());
+    EXPECT_FALSE(ServerProduct(SystemEdition()));
 }
 
 TEST_F(ProductTypeTest, AbsentKeyIsNoServer) {
     RemoveKey();
     HKEY raw = nullptr;
     ASSERT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductOptions, 0, KEY_READ, &raw), ERROR_SUCCESS);
-    EXPECT_FALSE(SystemEdition().IsServerProduct());
+    EXPECT_FALSE(ServerProduct(SystemEdition()));
 }
 
 struct WrongTypeCase {
@@ -176,14 +192,12 @@ struct WrongTypeCase {
 
 class ProductTypeWrongTypeTest : public ProductTypeTest, public ::testing::WithParamInterface<WrongTypeCase> {};
 
-TEST_P(ProductTypeWrongTypeTest, RaisesInvalidDataType) {
+TEST_P(ProductTypeWrongTypeTest, FailsWithInvalidDataType) {
     SetProductType(GetParam().type, GetParam().data.data(), static_cast<DWORD>(GetParam().data.size()));
-    try {
-        SystemEdition().IsServerProduct();
-        ADD_FAILURE() << "no error raised";
-    } catch (const EditionError& error) {
-        EXPECT_STREQ(error.what(), "Invalid data type for 'ProductType'");
-    }
+    bool server = false;
+    std::string why;
+    EXPECT_FALSE(SystemEdition().IsServerProduct(&server, &why)) << "no failure";
+    EXPECT_EQ(why, "Invalid data type for 'ProductType'");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,13 +209,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProductTypeTest, KeyIsClosedOnEveryPath) {
     auto readEachWay = [] {
+        bool server = false;
+        std::string why;
         SetProductType(REG_SZ, L"ServerNT");
-        SystemEdition().IsServerProduct();
+        SystemEdition().IsServerProduct(&server, &why);
         SetProductType(REG_DWORD, "\1\0\0\0", 4);
-        EXPECT_THROW(SystemEdition().IsServerProduct(), EditionError);
+        EXPECT_FALSE(SystemEdition().IsServerProduct(&server, &why));
         UniqueRegKey key = CreateKey();
         RegDeleteValueW(key.Get(), L"ProductType");
-        SystemEdition().IsServerProduct();
+        SystemEdition().IsServerProduct(&server, &why);
     };
     readEachWay();  // the system's first-use set-up holds handles of its own
     long before = OpenHandleCount();
@@ -239,7 +255,10 @@ class Wow64Test : public ::testing::TestWithParam<Wow64Case> {};
 
 TEST_P(Wow64Test, AnswersFromTheQuery) {
     HANDLE process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-7));
-    EXPECT_EQ(IsWow64With(GetParam().query, process), GetParam().wow64);
+    bool wow64 = !GetParam().wow64;
+    std::string why;
+    EXPECT_TRUE(IsWow64With(GetParam().query, process, &wow64, &why)) << why;
+    EXPECT_EQ(wow64, GetParam().wow64);
     if (GetParam().query) {
         EXPECT_EQ(g_queriedProcess, process);
     }
@@ -251,24 +270,22 @@ INSTANTIATE_TEST_SUITE_P(Queries, Wow64Test,
                                            Wow64Case{"NativeProcess", ReportsNative, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Wow64ErrorTest, FailedQueryRaisesBadProcessHandle) {
-    try {
-        IsWow64With(QueryFails, GetCurrentProcess());
-        ADD_FAILURE() << "no error raised";
-    } catch (const EditionError& error) {
-        EXPECT_STREQ(error.what(), "Bad process handle");
-    }
+TEST(Wow64ErrorTest, FailedQueryFailsWithBadProcessHandle) {
+    bool wow64 = false;
+    std::string why;
+    EXPECT_FALSE(IsWow64With(QueryFails, GetCurrentProcess(), &wow64, &why)) << "no failure";
+    EXPECT_EQ(why, "Bad process handle");
 }
 
 #ifdef _WIN64
 TEST(Wow64MachineTest, SixtyFourBitProgramIsNeverWow64) {
-    EXPECT_FALSE(SystemEdition().IsWow64());
+    EXPECT_FALSE(Wow64(SystemEdition()));
 }
 #else
 // The tests run in a 64-bit Wine prefix, as the 32-bit program runs on
 // 64-bit Windows: under WoW64, so the snapshot service takes the 64-bit tool.
 TEST(Wow64MachineTest, ThirtyTwoBitProgramOnA64BitSystemIsWow64) {
-    EXPECT_TRUE(SystemEdition().IsWow64());
+    EXPECT_TRUE(Wow64(SystemEdition()));
 }
 #endif
 
@@ -281,13 +298,16 @@ TEST(CurrentEditionTest, InstalledEditionAnswersUntilItsScopeEnds) {
     outer.nt6OrLater = true;
     {
         ScopedEditionOverride installOuter(outer);
-        EXPECT_TRUE(CurrentEdition().IsWow64());
+        EXPECT_TRUE(Wow64(CurrentEdition()));
         EXPECT_TRUE(CurrentEdition().IsNT6OrLater());
         FixedEdition inner;
         inner.wow64Error = "Bad process handle";
         {
             ScopedEditionOverride installInner(inner);
-            EXPECT_THROW(CurrentEdition().IsWow64(), EditionError);
+            bool wow64 = false;
+            std::string why;
+            EXPECT_FALSE(CurrentEdition().IsWow64(&wow64, &why));
+            EXPECT_EQ(why, "Bad process handle");
             EXPECT_FALSE(CurrentEdition().IsNT6OrLater());
         }
         EXPECT_EQ(&CurrentEdition(), &outer);

@@ -5,7 +5,7 @@
 #include "snapshot/edition.h"
 
 // An edition with answers set by a test. A set error message makes the
-// question throw EditionError with that message, as the machine's can.
+// question fail with that message, as the machine's can.
 struct FixedEdition : Edition {
     bool nt6OrLater = false;
     bool nt61OrLater = false;
@@ -18,13 +18,21 @@ struct FixedEdition : Edition {
     bool IsNT6OrLater() const override { return nt6OrLater; }
     bool IsNT61OrLater() const override { return nt61OrLater; }
     bool IsNT52() const override { return nt52; }
-    bool IsServerProduct() const override {
-        if (serverProductError) throw EditionError(*serverProductError);
-        return serverProduct;
+    bool IsServerProduct(bool* server, std::string* why) const override {
+        return Answer(serverProduct, serverProductError, server, why);
     }
-    bool IsWow64() const override {
-        if (wow64Error) throw EditionError(*wow64Error);
-        return wow64;
+    bool IsWow64(bool* wow64Answer, std::string* why) const override {
+        return Answer(wow64, wow64Error, wow64Answer, why);
+    }
+
+private:
+    static bool Answer(bool value, const std::optional<std::string>& error, bool* answer, std::string* why) {
+        if (error) {
+            *why = *error;
+            return false;
+        }
+        *answer = value;
+        return true;
     }
 };
 

@@ -27,8 +27,8 @@ struct FinishingCase {
 class FinishingChildTest : public RunCapturedTest, public ::testing::WithParamInterface<FinishingCase> {};
 
 TEST_P(FinishingChildTest, ReturnsAllTheChildWrote) {
-    std::string output;
-    EXPECT_TRUE(RunCaptured(ChildCommand(GetParam().arguments), kGenerousLimitMs, output));
+    std::string output, why;
+    EXPECT_TRUE(RunCaptured(ChildCommand(GetParam().arguments), kGenerousLimitMs, &output, &why)) << why;
     EXPECT_EQ(output, GetParam().expected);
     EXPECT_TRUE(RunningChildren().empty()) << "the runner returned before its child ended";
 }
@@ -47,21 +47,22 @@ TEST_F(RunCapturedTest, ConvertsOemOutputToAnsi) {
     // 0x81 is u-diaeresis in code page 437 and 0xFC in code page 1252.
     ASSERT_EQ(GetOEMCP(), 437u);
     ASSERT_EQ(GetACP(), 1252u);
-    std::string output;
-    EXPECT_TRUE(RunCaptured(ChildCommand(L"oem"), kGenerousLimitMs, output));
+    std::string output, why;
+    EXPECT_TRUE(RunCaptured(ChildCommand(L"oem"), kGenerousLimitMs, &output, &why)) << why;
     EXPECT_EQ(output, "\xFC\r\n");
 }
 
 TEST_F(RunCapturedTest, MissingProgramIsReportedWithSystemText) {
     const std::wstring command = L"vantorel_no_such_program.exe -p c:";
-    std::string output;
-    EXPECT_FALSE(RunCaptured(command, 1000, output));
-    EXPECT_EQ(output, "ERROR CREATING PROCESS vantorel_no_such_program.exe -p c:: File not found (2)");
+    std::string output = "untouched", why;
+    EXPECT_FALSE(RunCaptured(command, 1000, &output, &why));
+    EXPECT_EQ(why, "ERROR CREATING PROCESS vantorel_no_such_program.exe -p c:: File not found (2)");
+    EXPECT_EQ(output, "untouched");
 }
 
 TEST_F(RunCapturedTest, LimitRunningOutKeepsPartialOutputAndLeavesChildRunning) {
-    std::string output;
-    EXPECT_TRUE(RunCaptured(ChildCommand(L"sleep -1"), 3000, output));
+    std::string output, why;
+    EXPECT_TRUE(RunCaptured(ChildCommand(L"sleep -1"), 3000, &output, &why)) << why;
     EXPECT_EQ(output, "started\r\n");
     EXPECT_EQ(RunningChildren().size(), 1u);
 }
@@ -76,8 +77,9 @@ class CycleCountTest : public RunCapturedTest, public ::testing::WithParamInterf
 
 TEST_P(CycleCountTest, ProcessesMessagesOncePerCycle) {
     int cycles = 0;
-    std::string output;
-    EXPECT_TRUE(RunCapturedWith(ChildCommand(L"sleep -1"), GetParam().limitMs, output, [&] { ++cycles; }));
+    std::string output, why;
+    EXPECT_TRUE(RunCapturedWith(ChildCommand(L"sleep -1"), GetParam().limitMs, &output, &why, [&] { ++cycles; }))
+        << why;
     EXPECT_EQ(cycles, GetParam().expectedCycles);
 }
 
@@ -101,9 +103,9 @@ class BulkOutputTest : public RunCapturedTest, public ::testing::WithParamInterf
 
 TEST_P(BulkOutputTest, KeepsTheFirstMegabyteWithoutStalling) {
     const BulkCase& bulk = GetParam();
-    std::string output;
+    std::string output, why;
     std::wstring arguments = L"bulk " + std::to_wstring(bulk.size) + L" " + std::to_wstring(bulk.chunk);
-    EXPECT_TRUE(RunCaptured(ChildCommand(arguments), kGenerousLimitMs, output));
+    EXPECT_TRUE(RunCaptured(ChildCommand(arguments), kGenerousLimitMs, &output, &why)) << why;
     std::string expected = BulkPattern(std::min(bulk.size, kCaptureLimit));
     EXPECT_EQ(output.size(), expected.size());
     EXPECT_TRUE(output == expected) << "captured output differs from what the child wrote";
@@ -118,29 +120,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BulkOutputTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCapturedTest, ClosesEveryHandleItOpened) {
-    std::string output;
-    RunCaptured(ChildCommand(L"lines"), kGenerousLimitMs, output);  // first-use set-up of the system
+    std::string output, why;
+    RunCaptured(ChildCommand(L"lines"), kGenerousLimitMs, &output, &why);  // first-use set-up of the system
     long before = OpenHandleCount();
     ASSERT_GT(before, 0);
-    RunCaptured(ChildCommand(L"lines"), kGenerousLimitMs, output);
-    RunCaptured(L"vantorel_no_such_program.exe", 1000, output);
-    RunCaptured(ChildCommand(L"sleep -1"), 0, output);
+    RunCaptured(ChildCommand(L"lines"), kGenerousLimitMs, &output, &why);
+    RunCaptured(L"vantorel_no_such_program.exe", 1000, &output, &why);
+    RunCaptured(ChildCommand(L"sleep -1"), 0, &output, &why);
     EndRunningChildren();
     EXPECT_EQ(OpenHandleCount(), before);
 }
 
 TEST_F(RunCapturedTest, ErrorDuringTheWaitIsReportedAndCleanedUp) {
-    auto runFailing = [](std::string& output) {
-        return RunCapturedWith(ChildCommand(L"sleep -1"), kGenerousLimitMs, output,
+    auto runFailing = [](std::string* why) {
+        std::string output;
+        return RunCapturedWith(ChildCommand(L"sleep -1"), kGenerousLimitMs, &output, why,
                                [] { throw std::runtime_error("window gone"); });
     };
-    std::string output;
-    runFailing(output);  // the system's first-use set-up, the first exception's included
+    std::string why;
+    runFailing(&why);  // the system's first-use set-up, the first exception's included
     EndRunningChildren();
     long before = OpenHandleCount();
     ASSERT_GT(before, 0);
-    EXPECT_FALSE(runFailing(output));
-    EXPECT_EQ(output, "ERROR window gone");
+    why.clear();
+    EXPECT_FALSE(runFailing(&why));
+    EXPECT_EQ(why, "ERROR window gone");
     EXPECT_EQ(RunningChildren().size(), 1u) << "the child is left to itself, not ended";
     EndRunningChildren();
     EXPECT_EQ(OpenHandleCount(), before);

@@ -82,11 +82,11 @@ TEST(RunnerWindowTest, WindowPaintsAndAnswersWhileChildRuns) {
     PostMessageW(window.Get(), WM_KEYDOWN, 'A', 1);
     InvalidateRect(window.Get(), nullptr, FALSE);
 
-    std::string output;
-    bool started = RunCaptured(ChildCommand(L"sleep 2500"), 30000, output);
+    std::string output, why;
+    bool started = RunCaptured(ChildCommand(L"sleep 2500"), 30000, &output, &why);
     KillTimer(window.Get(), kTimerId);
 
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(started) << why;
     EXPECT_EQ(output, "started\r\nfinished\r\n");
     EXPECT_TRUE(g_watch.poked);
     EXPECT_EQ(g_watch.typed, L'a') << "the posted key was not translated and dispatched";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -127,7 +126,9 @@ TEST_F(SnapshotServiceTest, SourcesWithoutReadyDriveGetNothing) {
     SetSnapshotComponentFolder(standins);
     for (const wchar_t* source : {L"", L"c", L"\\\\server\\share\\x", L"1:\\data", L"Q:\\data\\"}) {
         HeldSnapshot shadow;
-        CreateShadow(source, status, shadow);
+        ShadowCreation creation;
+        CreateShadow(source, status, shadow, &creation);
+        EXPECT_FALSE(creation.failed) << source;
         EXPECT_EQ(shadow.DevicePath(), L"") << source;
         EXPECT_EQ(shadow.SnapshotId(), "") << source;
         EXPECT_FALSE(shadow.Held()) << source;
@@ -151,14 +152,39 @@ TEST_F(SnapshotServiceTest, EditionErrorsReachTheCaller) {
     FixedEdition edition = ToolEdition();
     edition.wow64Error = "Bad process handle";
     ScopedEditionOverride use(edition);
-    EXPECT_THROW(SnapshotCreate(L"T:"), EditionError);
-    EXPECT_THROW(SnapshotRelease("{a}"), EditionError);
-    // The owner of a copy turns the error into a failed release that keeps the message.
+    ShadowCopy made;
+    std::string why;
+    EXPECT_FALSE(SnapshotCreate(L"T:", &made, &why));
+    EXPECT_EQ(why, "Bad process handle");
+    why.clear();
+    EXPECT_FALSE(SnapshotRelease("{a}", &why));
+    EXPECT_EQ(why, "Bad process handle");
+    // The owner of a copy answers with the failed release and its message.
     HeldSnapshot shadow;
     shadow.Take(ShadowCopy{L"\\\\?\\GLOBALROOT\\Device\\X", "{a}"});
-    EXPECT_FALSE(shadow.Release());
-    EXPECT_TRUE(shadow.ReleaseFailed());
-    EXPECT_EQ(shadow.FailureMessage(), "Bad process handle");
+    why.clear();
+    EXPECT_FALSE(shadow.Release(&why));
+    EXPECT_EQ(why, "Bad process handle");
+}
+
+// An edition question that fails ends the creation as any failure does: no
+// exception, the message for the warning, nothing run and nothing held.
+TEST_F(SnapshotServiceTest, EditionErrorIsAFailedCreationWithItsMessage) {
+    SetSnapshotComponentFolder(standins);
+    FixedEdition edition = ToolEdition();
+    edition.serverProductError = "Invalid data type for 'ProductType'";
+    ScopedEditionOverride use(edition);
+    HeldSnapshot shadow;
+    ShadowCreation creation;
+    EXPECT_NO_THROW(CreateShadow(L"T:\\data\\", status, shadow, &creation));
+    EXPECT_TRUE(creation.failed);
+    EXPECT_EQ(creation.why, "Invalid data type for 'ProductType'");
+    EXPECT_NE(CreationFailureWarning(creation.why).find(L"\rCode: Invalid data type for 'ProductType'.\r"),
+              std::wstring::npos);
+    EXPECT_FALSE(shadow.Held());
+    EXPECT_FALSE(creation.leftBehind);
+    EXPECT_EQ(statusTexts, std::vector<std::wstring>{L"Trying to create a shadow for: T:"});
+    EXPECT_TRUE(LogLines().empty());
 }
 
 // --- the library back end ---
@@ -170,27 +196,35 @@ TEST(LibraryThreadTest, CallsRunOnOneOtherThreadWhileTheCallerProcessesMessages)
     UniqueKernelHandle processed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     thread.processPendingMessages = [&] { SetEvent(processed.Get()); };
     DWORD first = 0, second = 0;
+    int result = 0;
+    std::string why;
     // Returns 7 only when the caller processed messages while it ran.
-    EXPECT_EQ(thread.Run(
-                  [&] {
-                      first = GetCurrentThreadId();
-                      return WaitForSingleObject(processed.Get(), 10000) == WAIT_OBJECT_0 ? 7 : -1;
-                  },
-                  INFINITE),
-              7);
-    EXPECT_EQ(thread.Run(
-                  [&] {
-                      second = GetCurrentThreadId();
-                      return 8;
-                  },
-                  INFINITE),
-              8);
+    EXPECT_TRUE(thread.Run(
+        [&] {
+            first = GetCurrentThreadId();
+            return WaitForSingleObject(processed.Get(), 10000) == WAIT_OBJECT_0 ? 7 : -1;
+        },
+        INFINITE, &result, &why))
+        << why;
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(thread.Run(
+        [&] {
+            second = GetCurrentThreadId();
+            return 8;
+        },
+        INFINITE, &result, &why))
+        << why;
+    EXPECT_EQ(result, 8);
     EXPECT_NE(first, GetCurrentThreadId());
     EXPECT_EQ(first, second);
-    // An exception inside a call ends there and is thrown again here.
-    EXPECT_THROW(thread.Run([]() -> int { throw std::runtime_error("inside"); }, INFINITE), std::runtime_error);
+    // An exception inside a call ends there and comes back here as the call's failure.
+    result = 0;
+    EXPECT_FALSE(thread.Run([]() -> int { throw std::runtime_error("inside"); }, INFINITE, &result, &why));
+    EXPECT_EQ(why, "inside");
+    EXPECT_EQ(result, 0);
     thread.End();
-    EXPECT_EQ(thread.Run([] { return 9; }, INFINITE), 9);  // a new thread after End
+    EXPECT_TRUE(thread.Run([] { return 9; }, INFINITE, &result, &why)) << why;  // a new thread after End
+    EXPECT_EQ(result, 9);
 }
 
 // A call that does not return in time is given up, not waited for; the next
@@ -202,26 +236,29 @@ TEST(LibraryThreadTest, OverdueCallIsGivenUpAndTheNextWaitsBehindIt) {
     auto slowThread = std::make_shared<DWORD>(0);
     const HANDLE releaseHandle = release.Get();
     const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(thread.Run(
-                  [slowThread, releaseHandle] {
-                      *slowThread = GetCurrentThreadId();
-                      WaitForSingleObject(releaseHandle, INFINITE);
-                      return 1;
-                  },
-                  300),
-              std::nullopt);
+    int result = 0;
+    std::string why;
+    EXPECT_FALSE(thread.Run(
+        [slowThread, releaseHandle] {
+            *slowThread = GetCurrentThreadId();
+            WaitForSingleObject(releaseHandle, INFINITE);
+            return 1;
+        },
+        300, &result, &why));
+    EXPECT_EQ(why, "ERROR the snapshot library did not answer in time");
     EXPECT_LT(GetTickCount64() - start, 3000u);
     thread.End();  // does not wait for the overdue call, and keeps its thread
     DWORD nextThread = 0;
-    EXPECT_EQ(thread.Run([&] { return 2; }, 300), std::nullopt) << "ran before the overdue call returned";
+    EXPECT_FALSE(thread.Run([&] { return 2; }, 300, &result, &why)) << "ran before the overdue call returned";
     SetEvent(release.Get());
-    EXPECT_EQ(thread.Run(
-                  [&] {
-                      nextThread = GetCurrentThreadId();
-                      return 3;
-                  },
-                  10000),
-              3);
+    EXPECT_TRUE(thread.Run(
+        [&] {
+            nextThread = GetCurrentThreadId();
+            return 3;
+        },
+        10000, &result, &why))
+        << why;
+    EXPECT_EQ(result, 3);
     EXPECT_EQ(nextThread, *slowThread);
     thread.End();
 }
@@ -231,21 +268,22 @@ TEST_F(SnapshotServiceTest, LibraryMakesAndReleasesTheShadowCopy) {
     ScopedEditionOverride use(edition);
     SetSnapshotComponentFolder(standins);
     HeldSnapshot shadow;
-    CreateShadow(L"T:\\data\\", status, shadow);
+    ShadowCreation creation;
+    CreateShadow(L"T:\\data\\", status, shadow, &creation);
     ASSERT_EQ(shadow.DevicePath().rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
         << WideToUtf8(shadow.DevicePath());
     EXPECT_EQ(shadow.SnapshotId(), "");
     EXPECT_TRUE(shadow.Held());
-    EXPECT_EQ(SnapshotLastMessage(), "OK");
+    EXPECT_FALSE(creation.failed) << creation.why;
     EXPECT_EQ(statusTexts, (std::vector<std::wstring>{L"Trying to create a shadow for: T:",
                                                       L"Created shadow: " + shadow.DevicePath()}));
     std::string copied;
     EXPECT_TRUE(ReadWholeFile(shadow.DevicePath() + L"\\data\\sub\\b.txt", &copied));
     EXPECT_EQ(copied, "beta");
 
-    EXPECT_TRUE(shadow.Release());
+    std::string why;
+    EXPECT_TRUE(shadow.Release(&why)) << why;
     EXPECT_FALSE(shadow.Held());
-    EXPECT_EQ(SnapshotLastMessage(), "OK");
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("create library T: ", 0), 0u);
@@ -261,16 +299,49 @@ TEST_F(SnapshotServiceTest, LibraryFailureCodesAreShownInHexadecimal) {
                    Case{L"CreateBackupComponents=0x8004230F", "ERROR 8004230F"}}) {
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", c.failure);
         HeldSnapshot shadow;
-        CreateShadow(L"T:\\data\\", status, shadow);
-        EXPECT_EQ(shadow.DevicePath(), L"ERR");
+        ShadowCreation creation;
+        CreateShadow(L"T:\\data\\", status, shadow, &creation);
+        EXPECT_TRUE(creation.failed);
+        EXPECT_EQ(shadow.DevicePath(), L"");
         EXPECT_FALSE(shadow.Held());
-        EXPECT_EQ(SnapshotLastMessage(), c.message);
-        EXPECT_EQ(CreationFailureWarning(), L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: " +
-                                     AnsiToWide(c.message) +
-                                     L".\rMake sure VSSVC.EXE is running in your task manager.\r"
-                                     L"Click Help for more information.");
+        EXPECT_EQ(creation.why, c.message);
+        EXPECT_EQ(CreationFailureWarning(creation.why),
+                  L"Could not initialize Windows Volume Shadow Service (VSS).\rCode: " + AnsiToWide(c.message) +
+                      L".\rMake sure VSSVC.EXE is running in your task manager.\r"
+                      L"Click Help for more information.");
     }
     EXPECT_TRUE(LogLines().empty());
+}
+
+// A failure's message comes back with the creation it explains: neither a
+// later failure nor a later success, with its release, changes it.
+TEST_F(SnapshotServiceTest, EachCreationKeepsItsOwnMessage) {
+    FixedEdition edition = LibraryEdition();
+    ScopedEditionOverride use(edition);
+    SetSnapshotComponentFolder(standins);
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DoSnapshotSet=0x5");
+    HeldSnapshot first;
+    ShadowCreation firstCreation;
+    CreateShadow(L"T:\\data\\", status, first, &firstCreation);
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"CreateBackupComponents=0x8004230F");
+    HeldSnapshot second;
+    ShadowCreation secondCreation;
+    CreateShadow(L"T:\\data\\", status, second, &secondCreation);
+    SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
+    HeldSnapshot made;
+    ShadowCreation madeCreation;
+    CreateShadow(L"T:\\data\\", status, made, &madeCreation);
+    ASSERT_FALSE(madeCreation.failed) << madeCreation.why;
+    std::string why;
+    ASSERT_TRUE(made.Release(&why)) << why;
+
+    EXPECT_TRUE(firstCreation.failed);
+    EXPECT_EQ(firstCreation.why, "ERROR        5");
+    EXPECT_NE(CreationFailureWarning(firstCreation.why).find(L"\rCode: ERROR        5.\r"), std::wstring::npos);
+    EXPECT_TRUE(secondCreation.failed);
+    EXPECT_EQ(secondCreation.why, "ERROR 8004230F");
+    EXPECT_EQ(madeCreation.why, "") << "a creation that works says nothing";
+    EXPECT_EQ(why, "") << "a release that works says nothing";
 }
 
 // Runs in one test: once a library build is loaded it stays loaded.
@@ -281,28 +352,33 @@ TEST_F(SnapshotServiceTest, LibraryIsSearchedOnlyUntilLoaded) {
     std::wstring empty = FreshTempFolder(L"service-empty");
     SetSnapshotComponentFolder(empty);
     HeldSnapshot failed;
-    CreateShadow(L"T:\\data\\", status, failed);
-    EXPECT_EQ(failed.DevicePath(), L"ERR");
-    EXPECT_EQ(SnapshotLastMessage(), "Library not found: 'snaphelpserv'");
-    EXPECT_NE(CreationFailureWarning().find(L"Code: Library not found: 'snaphelpserv'.\r"), std::wstring::npos);
-    EXPECT_FALSE(SnapshotRelease(""));
-    EXPECT_EQ(SnapshotLastMessage(), "Library not found: 'snaphelpserv'");
+    ShadowCreation failure;
+    CreateShadow(L"T:\\data\\", status, failed, &failure);
+    EXPECT_TRUE(failure.failed);
+    EXPECT_EQ(failed.DevicePath(), L"");
+    EXPECT_EQ(failure.why, "Library not found: 'snaphelpserv'");
+    EXPECT_NE(CreationFailureWarning(failure.why).find(L"Code: Library not found: 'snaphelpserv'.\r"),
+              std::wstring::npos);
+    std::string why;
+    EXPECT_FALSE(SnapshotRelease("", &why));
+    EXPECT_EQ(why, "Library not found: 'snaphelpserv'");
 
     // Loaded once from the program's folder, it serves from then on.
     SetSnapshotComponentFolder(standins);
-    ASSERT_NE(BindLibraryFunction("?snapshot_free@@YGHXZ"), nullptr);
+    FARPROC function = nullptr;
+    ASSERT_TRUE(BindLibraryFunction("?snapshot_free@@YGHXZ", &function, &why)) << why;
+    ASSERT_NE(function, nullptr);
     SetSnapshotComponentFolder(empty);
     HeldSnapshot made;
-    CreateShadow(L"T:\\data\\", status, made);
-    EXPECT_NE(made.DevicePath(), L"ERR") << SnapshotLastMessage();
-    EXPECT_TRUE(made.Release());
+    ShadowCreation creation;
+    CreateShadow(L"T:\\data\\", status, made, &creation);
+    EXPECT_FALSE(creation.failed) << creation.why;
+    EXPECT_NE(made.DevicePath(), L"");
+    EXPECT_TRUE(made.Release(&why)) << why;
 
-    try {
-        BindLibraryFunction("?missing@@YGHXZ");
-        ADD_FAILURE() << "no error for a missing export";
-    } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "Function not found: 'snaphelpserv.?missing@@YGHXZ'");
-    }
+    why.clear();
+    EXPECT_FALSE(BindLibraryFunction("?missing@@YGHXZ", &function, &why)) << "no failure for a missing export";
+    EXPECT_EQ(why, "Function not found: 'snaphelpserv.?missing@@YGHXZ'");
 }
 
 TEST_F(SnapshotServiceTest, LibraryIsNotTakenFromTheCurrentFolder) {
@@ -314,10 +390,13 @@ TEST_F(SnapshotServiceTest, LibraryIsNotTakenFromTheCurrentFolder) {
     GetCurrentDirectoryW(MAX_PATH, previous);
     SetCurrentDirectoryW(planted.c_str());
     SetSnapshotComponentFolder(FreshTempFolder(L"service-empty"));
-    ShadowCopy shadow = SnapshotCreate(L"T:");
+    ShadowCopy shadow;
+    std::string why;
+    const bool made = SnapshotCreate(L"T:", &shadow, &why);
     SetCurrentDirectoryW(previous);
-    EXPECT_EQ(shadow.devicePath, L"ERR");
-    EXPECT_EQ(SnapshotLastMessage(), "Library not found: 'snaphelpxp'");
+    EXPECT_FALSE(made);
+    EXPECT_EQ(shadow.devicePath, L"");
+    EXPECT_EQ(why, "Library not found: 'snaphelpxp'");
     EXPECT_EQ(GetModuleHandleW(L"snaphelpxp"), nullptr);
 }
 
@@ -333,13 +412,17 @@ TEST_F(SnapshotServiceTest, ToolBuildFollowsTheEdition) {
         edition.nt61OrLater = c.nt61;
         edition.serverProduct = c.server;
         ScopedEditionOverride use(edition);
-        EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR");
-        EXPECT_EQ(SnapshotLastMessage(), "ERROR " + WideToAnsi(empty) + c.tool + " not found");
+        ShadowCopy made;
+        std::string why;
+        EXPECT_FALSE(SnapshotCreate(L"T:", &made, &why));
+        EXPECT_EQ(made.devicePath, L"");
+        EXPECT_EQ(why, "ERROR " + WideToAnsi(empty) + c.tool + " not found");
     }
     FixedEdition edition = ToolEdition();
     ScopedEditionOverride use(edition);
-    EXPECT_FALSE(SnapshotRelease("{a}"));
-    EXPECT_EQ(SnapshotLastMessage(), "ERROR " + WideToAnsi(empty) + "snaphelp64.exe not found");
+    std::string why;
+    EXPECT_FALSE(SnapshotRelease("{a}", &why));
+    EXPECT_EQ(why, "ERROR " + WideToAnsi(empty) + "snaphelp64.exe not found");
 }
 
 // The snapshot helper for each system, by the version it reports. A program
@@ -378,8 +461,11 @@ TEST_F(SnapshotServiceTest, EverySystemGetsItsHelperByTheVersionItReports) {
         ScopedEditionOverride use(edition);
         const std::string helper = c.helper;
         if (helper.size() > 4 && helper.compare(helper.size() - 4, 4, ".exe") == 0) {
-            EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR") << c.name;
-            EXPECT_EQ(SnapshotLastMessage(), "ERROR " + WideToAnsi(empty) + helper + " not found") << c.name;
+            ShadowCopy made;
+            std::string why;
+            EXPECT_FALSE(SnapshotCreate(L"T:", &made, &why)) << c.name;
+            EXPECT_EQ(made.devicePath, L"") << c.name;
+            EXPECT_EQ(why, "ERROR " + WideToAnsi(empty) + helper + " not found") << c.name;
         } else {
             EXPECT_EQ(SnapshotLibraryName(), helper) << c.name;
         }
@@ -391,15 +477,18 @@ TEST_F(SnapshotServiceTest, ToolMakesAndDeletesTheShadowCopy) {
     ScopedEditionOverride use(edition);
     SetSnapshotComponentFolder(standins);
     HeldSnapshot shadow;
-    CreateShadow(L"T:\\data\\", status, shadow);
+    ShadowCreation creation;
+    CreateShadow(L"T:\\data\\", status, shadow, &creation);
     ASSERT_EQ(shadow.DevicePath().rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
-        << SnapshotLastMessage();
+        << creation.why;
+    EXPECT_FALSE(creation.failed);
     ASSERT_EQ(shadow.SnapshotId().size(), 38u);
     EXPECT_EQ(shadow.SnapshotId().front(), '{');
     EXPECT_EQ(statusTexts.size(), 2u);
 
-    EXPECT_TRUE(shadow.Release()) << shadow.FailureMessage();
-    EXPECT_TRUE(shadow.Release()) << "told again, not done again";
+    std::string why;
+    EXPECT_TRUE(shadow.Release(&why)) << why;
+    EXPECT_TRUE(shadow.Release(&why)) << "told again, not done again";
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "create tool T: " + shadow.SnapshotId() + " " + WideToAnsi(shadow.DevicePath()));
@@ -446,10 +535,12 @@ TEST_F(ToolBelowTheSystemFolder, IsFoundAndStartedThere) {
     ScopedEditionOverride use(edition);
     SetSnapshotComponentFolder(installed);
     HeldSnapshot shadow;
-    CreateShadow(L"T:\\data\\", status, shadow);
+    ShadowCreation creation;
+    CreateShadow(L"T:\\data\\", status, shadow, &creation);
     ASSERT_EQ(shadow.DevicePath().rfind(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy", 0), 0u)
-        << SnapshotLastMessage();
-    EXPECT_TRUE(shadow.Release()) << shadow.FailureMessage();
+        << creation.why;
+    std::string why;
+    EXPECT_TRUE(shadow.Release(&why)) << why;
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("create tool T: " + shadow.SnapshotId(), 0), 0u) << lines[0];
@@ -465,7 +556,8 @@ TEST_F(SnapshotServiceTest, ToolPathIsQuotedAndVolumeTextPassedAsWritten) {
     SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
     SetSnapshotComponentFolder(folder);
     HeldSnapshot shadow;
-    CreateShadow(L"cd\\x", status, shadow);  // relative: C: is ready, the volume text is "cd"
+    ShadowCreation creation;
+    CreateShadow(L"cd\\x", status, shadow, &creation);  // relative: C: is ready, the volume text is "cd"
     EXPECT_EQ(shadow.DevicePath(), L"\\\\?\\GLOBALROOT\\Device\\S1");
     EXPECT_EQ(shadow.SnapshotId(), "{x}");
     std::string commandLine;
@@ -485,21 +577,23 @@ TEST_F(SnapshotServiceTest, ToolReportWithoutDeviceNameFails) {
     SetEnvironmentVariableW(L"VANTOREL_FAKE_COMMAND_LINE", commandLog.c_str());
     SetSnapshotComponentFolder(folder);
     HeldSnapshot shadow;
-    CreateShadow(L"T:\\data\\", status, shadow);
-    EXPECT_EQ(shadow.DevicePath(), L"ERR");
+    ShadowCreation creation;
+    CreateShadow(L"T:\\data\\", status, shadow, &creation);
+    EXPECT_TRUE(creation.failed);
+    EXPECT_EQ(shadow.DevicePath(), L"");
     EXPECT_EQ(shadow.SnapshotId(), "{id-1}");
-    EXPECT_EQ(SnapshotLastMessage(), "Could not retrieve name or ID from.\r\n" + report);
-    EXPECT_NE(CreationFailureWarning().find(L"Could not retrieve name or ID from."), std::wstring::npos);
+    EXPECT_EQ(creation.why, "Could not retrieve name or ID from.\r\n" + report);
+    EXPECT_NE(CreationFailureWarning(creation.why).find(L"Could not retrieve name or ID from."), std::wstring::npos);
     EXPECT_EQ(statusTexts.size(), 1u);
     // The copy the tool made is deleted again before the warning: the last run was the deletion.
     std::string commandLine;
     ASSERT_TRUE(ReadWholeFile(commandLog, &commandLine));
     std::wstring wide(reinterpret_cast<const wchar_t*>(commandLine.data()), commandLine.size() / 2);
     EXPECT_EQ(wide, L"\"" + folder + L"snaphelp64.exe\" -ds={id-1}");
-    // This tool confirms no deletion: the failed release is kept for the caller to tell.
+    // This tool confirms no deletion: the failed release comes back for the caller to tell.
     EXPECT_FALSE(shadow.Held());
-    EXPECT_TRUE(shadow.ReleaseFailed());
-    EXPECT_EQ(shadow.FailureMessage(), report);
+    EXPECT_TRUE(creation.leftBehind);
+    EXPECT_EQ(creation.releaseWhy, report);
 }
 
 TEST_F(SnapshotServiceTest, ToolThatCannotStart) {
@@ -508,9 +602,12 @@ TEST_F(SnapshotServiceTest, ToolThatCannotStart) {
     std::wstring folder = FreshTempFolder(L"service-broken tool");
     ASSERT_TRUE(WriteWholeFile(folder + L"snaphelp642008.exe", "not a program"));
     SetSnapshotComponentFolder(folder);
-    EXPECT_EQ(SnapshotCreate(L"T:").devicePath, L"ERR");
+    ShadowCopy made;
+    std::string why;
+    EXPECT_FALSE(SnapshotCreate(L"T:", &made, &why));
+    EXPECT_EQ(made.devicePath, L"");
     const std::string prefix = "ERROR: '" + WideToAnsi(folder) + "snaphelp642008.exe' failed to start. ERROR CREATING PROCESS ";
-    EXPECT_EQ(SnapshotLastMessage().rfind(prefix, 0), 0u) << SnapshotLastMessage();
+    EXPECT_EQ(why.rfind(prefix, 0), 0u) << why;
 }
 
 TEST_F(SnapshotServiceTest, ToolReleaseNeedsTheConfirmationOfItsOwnId) {
@@ -521,16 +618,17 @@ TEST_F(SnapshotServiceTest, ToolReleaseNeedsTheConfirmationOfItsOwnId) {
     std::wstring folder = ReportToolFolder(L"snaphelp64.exe", "Deleting shadow copy {other}\r\n");
     SetSnapshotComponentFolder(folder);
 
-    EXPECT_FALSE(SnapshotRelease(""));
-    EXPECT_EQ(SnapshotLastMessage(), "No snapshot ID");
+    std::string why;
+    EXPECT_FALSE(SnapshotRelease("", &why));
+    EXPECT_EQ(why, "No snapshot ID");
     EXPECT_EQ(GetFileAttributesW(commandLog.c_str()), INVALID_FILE_ATTRIBUTES) << "a tool was run";
 
-    EXPECT_FALSE(SnapshotRelease("{mine}"));
-    EXPECT_EQ(SnapshotLastMessage(), "Deleting shadow copy {other}\r\n");
+    EXPECT_FALSE(SnapshotRelease("{mine}", &why));
+    EXPECT_EQ(why, "Deleting shadow copy {other}\r\n");
 
     SetEnvironmentVariableW(L"VANTOREL_FAKE_OUTPUT", L"Deleting shadow copy {mine}\r\n");
-    EXPECT_TRUE(SnapshotRelease("{mine}"));
-    EXPECT_EQ(SnapshotLastMessage(), "Deleting shadow copy {other}\r\n") << "success leaves the message";
+    EXPECT_TRUE(SnapshotRelease("{mine}", &why));
+    EXPECT_EQ(why, "Deleting shadow copy {other}\r\n") << "success leaves the message";
 }
 
 // A library whose release fails says so with the code and its documented name.
@@ -548,8 +646,8 @@ void CancelAtCreatedReport(const std::wstring& text) {
     if (text.rfind(L"Created shadow: ", 0) == 0) throw EAbort();
 }
 
-// The copy goes again before the abort goes on; a release that fails there is
-// kept in the owner for the caller to tell.
+// The copy goes again before the abort goes on; a release that fails there
+// comes back in the creation's result for the caller to tell.
 TEST_F(SnapshotServiceTest, CancelAtCreatedReportStillReleases) {
     struct Case { FixedEdition edition; const wchar_t* failure; };
     for (const Case& c : {Case{LibraryEdition(), nullptr}, Case{ToolEdition(), nullptr},
@@ -559,17 +657,19 @@ TEST_F(SnapshotServiceTest, CancelAtCreatedReportStillReleases) {
         SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", c.failure);
         DeleteFileW(log.c_str());
         HeldSnapshot shadow;
-        EXPECT_THROW(CreateShadow(L"T:\\data\\", CancelAtCreatedReport, shadow), EAbort);
+        ShadowCreation creation;
+        EXPECT_THROW(CreateShadow(L"T:\\data\\", CancelAtCreatedReport, shadow, &creation), EAbort);
         EXPECT_FALSE(shadow.Held());
+        EXPECT_FALSE(creation.failed);
         std::vector<std::string> lines = LogLines();
         ASSERT_EQ(lines.size(), c.failure ? 1u : 2u);
         EXPECT_EQ(lines[0].substr(0, 7), "create ");
         if (c.failure) {
-            EXPECT_TRUE(shadow.ReleaseFailed());
-            EXPECT_NE(shadow.FailureMessage(), "");
+            EXPECT_TRUE(creation.leftBehind);
+            EXPECT_NE(creation.releaseWhy, "");
             EXPECT_EQ(lines[0].rfind("create tool T: " + shadow.SnapshotId(), 0), 0u) << lines[0];
         } else {
-            EXPECT_FALSE(shadow.ReleaseFailed());
+            EXPECT_FALSE(creation.leftBehind);
             EXPECT_EQ(lines[1], "delete" + lines[0].substr(6));
         }
     }
@@ -583,20 +683,22 @@ TEST_F(SnapshotServiceTest, OwnerReleasesExactlyOnce) {
     SetSnapshotComponentFolder(standins);
     SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", L"DeleteSnapshots");
     HeldSnapshot kept;
-    CreateShadow(L"T:\\data\\", status, kept);
-    ASSERT_TRUE(kept.Held()) << SnapshotLastMessage();
-    EXPECT_FALSE(kept.Release());
-    const std::string message = kept.FailureMessage();
+    ShadowCreation creation;
+    CreateShadow(L"T:\\data\\", status, kept, &creation);
+    ASSERT_TRUE(kept.Held()) << creation.why;
+    std::string message;
+    EXPECT_FALSE(kept.Release(&message));
     EXPECT_NE(message, "");
     SetEnvironmentVariableW(L"VANTOREL_STANDIN_FAIL", nullptr);
-    EXPECT_FALSE(kept.Release()) << "not tried again";
-    EXPECT_EQ(kept.FailureMessage(), message);
+    std::string again;
+    EXPECT_FALSE(kept.Release(&again)) << "not tried again";
+    EXPECT_EQ(again, message);
     EXPECT_EQ(LogLines().size(), 1u);
 
     {
         HeldSnapshot forgotten;
-        CreateShadow(L"T:\\data\\", status, forgotten);
-        ASSERT_TRUE(forgotten.Held()) << SnapshotLastMessage();
+        CreateShadow(L"T:\\data\\", status, forgotten, &creation);
+        ASSERT_TRUE(forgotten.Held()) << creation.why;
     }
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 3u);
