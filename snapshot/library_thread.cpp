@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "common/screen_frame.h"
+#include "win32/critical_section.h"
 #include "win32/message_loop.h"
 
 struct LibraryThread::Call {
@@ -19,7 +19,7 @@ struct LibraryThread::Call {
 };
 
 struct LibraryThread::Queue {
-    std::mutex mutex;
+    CriticalSection section;
     std::deque<std::shared_ptr<Call>> calls;
     bool ending = false;
     UniqueKernelHandle ready{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // auto-reset: a call or the end
@@ -53,7 +53,7 @@ unsigned __stdcall LibraryThread::Main(void* parameter) {
         for (;;) {
             std::shared_ptr<Call> call;
             {
-                std::lock_guard<std::mutex> lock(queue->mutex);
+                SectionLock lock(queue->section);
                 if (queue->calls.empty()) {
                     if (queue->ending) return 0;
                     break;
@@ -92,7 +92,7 @@ bool LibraryThread::Run(std::function<int()> work, DWORD limitMs, int* result, s
     auto call = std::make_shared<Call>();
     call->work = std::move(work);
     {
-        std::lock_guard<std::mutex> lock(queue_->mutex);
+        SectionLock lock(queue_->section);
         queue_->calls.push_back(call);
     }
     last_ = call;
@@ -132,7 +132,7 @@ void LibraryThread::End() {
     if (!thread_) return;
     if (last_ && WaitForSingleObject(last_->done.Get(), 0) != WAIT_OBJECT_0) return;
     {
-        std::lock_guard<std::mutex> lock(queue_->mutex);
+        SectionLock lock(queue_->section);
         queue_->ending = true;
     }
     SetEvent(queue_->ready.Get());
