@@ -41,6 +41,10 @@ bool TargetListing::Listed() {
     return complete_;
 }
 
+bool IsNewerInTarget(const ListingEntry& source, const TargetFile& target) {
+    return target.lastWriteTime > source.lastWriteTime + kSameTimeTicks;
+}
+
 bool IsUnchanged(const ListingEntry& source, const TargetFile& target) {
     const uint64_t a = source.lastWriteTime, b = target.lastWriteTime;
     return source.size == target.size && (a > b ? a - b : b - a) <= kSameTimeTicks;

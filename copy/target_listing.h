@@ -53,3 +53,5 @@ private:
 // Same size, and last written within the times file systems keep (FAT and
 // network targets keep them to 2 seconds).
 bool IsUnchanged(const ListingEntry& source, const TargetFile& target);
+// Last written later than the source, by more than those 2 seconds.
+bool IsNewerInTarget(const ListingEntry& source, const TargetFile& target);
