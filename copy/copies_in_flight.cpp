@@ -73,8 +73,9 @@ void CopiesInFlight::Hand(HandedOut copy) {
     copy.copy->work = [source = copy.sourceFile, target = copy.folder->target + copy.name, replace = copy.replace,
                        viaTemporary, copyFile = job_.collaborators.copyFile, journal = &journal_,
                        check = copy.check, security = job_.security, made = copy.folder->madeSecurity,
-                       securityError = copy.securityError](CopyControl* control) {
-        const FileCopyTools tools{copyFile, control, journal, check.get()};
+                       securityError = copy.securityError, keepOldAt = copy.keepOldAt,
+                       entries = job_.collaborators.targetEntries](CopyControl* control) {
+        const FileCopyTools tools{copyFile, control, journal, check.get(), keepOldAt, entries};
         const DWORD error =
             replace ? ReplaceFileByCopy(source, target, tools) : CopyNewFile(source, target, viaTemporary, tools);
         // Its security comes last, once it is whole under its name and read
@@ -285,10 +286,20 @@ void CopiesInFlight::Count(const HandedOut& copy) {
     if (copy.check && copy.check->verified) ++job_.outcome.filesVerified;
     if (copy.securityError)
         CountFileSecurity(job_, copy.folder->source + copy.name, copy.folder->target + copy.name, *copy.securityError);
+    if (copy.replace && (!copy.keepOldAt.empty() || copy.newerInTarget)) NoteReplaced(copy);
     if (copy.retries > 0)
         Note(job_, L"Copied after " + std::to_wstring(copy.retries) +
                        (copy.retries == 1 ? L" retry: " : L" retries: ") + copy.folder->source + copy.name +
                        L" => " + ShownPath(job_, copy.folder->target) + copy.name);
+}
+
+// A replacement whose old version was kept, or that replaced a file newer
+// than its source (someone edited the backup): the log says so.
+void CopiesInFlight::NoteReplaced(const HandedOut& copy) {
+    if (!copy.keepOldAt.empty()) ++job_.outcome.filesReplaced;
+    Note(job_, L"Replaced: " + ShownPath(job_, copy.folder->target) + copy.name +
+                   (copy.newerInTarget ? L" (newer in the target)" : L"") +
+                   (copy.keepOldAt.empty() ? L"" : L"; the old version is kept as " + ShownPath(job_, copy.keepOldAt)));
 }
 
 // Waits up to a screen frame for a copy to end; meanwhile the window

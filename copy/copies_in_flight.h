@@ -49,6 +49,8 @@ struct HandedOut {
     int64_t size = 0;
     bool replace = false;      // onto an existing file (which may be read-only: oldAttributes)
     DWORD oldAttributes = 0;
+    std::wstring keepOldAt;     // mirror mode: where the existing file is moved and kept
+    bool newerInTarget = false;  // the existing file was written after its source
     std::shared_ptr<CopyThreads::Copy> copy;
     // When copies are read back: how the last attempt compared.
     std::shared_ptr<CopyCheck> check;
@@ -119,6 +121,7 @@ private:
     void TakeBack(HandedOut& copy);
     void Count(const HandedOut& copy);
     void NoteCopiedAgain(const HandedOut& copy);
+    void NoteReplaced(const HandedOut& copy);
     void WaitAFrame();
     void FinishFolder(FolderState& folder);
 

@@ -15,6 +15,7 @@
 #include "copy/copy_tree.h"
 #include "copy/path_calls.h"
 #include "copy/job_log.h"
+#include "copy/job_report.h"
 #include "copy/system_list.h"
 #include "copy/target_location.h"
 #include "snapshot/held_snapshot.h"
@@ -96,7 +97,7 @@ struct SecurityRights {
 
 SecurityRights TurnOnSecurityRights(const CopyJobInputs& inputs, const FileSecurity& security) {
     SecurityRights rights;
-    if (!inputs.options.permissions) return rights;
+    if (!inputs.options.permissions || inputs.options.dryRun) return rights;
     DWORD error = 0;
     rights.restore = security.TurnOn(SE_RESTORE_NAME, &error);
     if (error != 0)
@@ -182,13 +183,30 @@ bool MakeSnapshot(JobRun& run) {
     return true;
 }
 
+// A dry run makes no shadow copy: it reads the live drive. False when the
+// source is no folder on a drive (the person was told why).
+bool StartDryRun(JobRun& run) {
+    const std::wstring& source = run.source;
+    if (source.size() < 3 || source[1] != L':') {
+        ReportError(run.inputs, run.host,
+                    L"Cannot copy from \"" + run.inputs.sourceFolder + L"\".\r"
+                    L"Only folders on local drives that are ready can be copied from a shadow copy.");
+        run.result.exit = JobExit::kNothingCopied;
+        return false;
+    }
+    Log(run.inputs, L"Dry run: the source is read as the drive holds it now, and nothing is written into the target.");
+    return true;
+}
+
 // The tree copy's options, whom it works with, and what it leaves out.
 void PrepareTreeCopy(JobRun& run, bool auditOn) {
     TreeCopyJob& job = run.job;
     const CopyJobInputs& inputs = run.inputs;
     job.collaborators.security = &SecurityOf(inputs);
     job.security.withAudit = auditOn;
-    job.devicePath = run.shadow.DevicePath();
+    // A dry run reads the live drive: it only lists, and what a shadow copy
+    // would hold at this moment is what the drive holds.
+    job.devicePath = inputs.options.dryRun ? run.source.substr(0, 2) : run.shadow.DevicePath();
     job.options = inputs.options;
     // An empty mask (a source that ends in "\", a field left empty) is the whole folder.
     if (job.options.mask.empty()) job.options.mask = L"*.*";
@@ -211,12 +229,16 @@ bool CheckSourceAndTarget(JobRun& run, std::wstring* why) {
     // The source and the target as the copy sees them: under WoW64 too,
     // C:\Windows\System32 is the real folder.
     Wow64RedirectionOff realSystemFolder;
-    if (!IsFolder(SnapshotFolder(run.shadow.DevicePath(), run.source))) {
+    if (!IsFolder(SnapshotFolder(run.job.devicePath, run.source))) {
         *why = L"Cannot copy from \"" + run.inputs.sourceFolder + L"\": the folder was not found.";
         return false;
     }
-    DWORD error = 0;
-    if (!CreateFolderChain(run.target, &error) && !IsFolder(run.target)) {
+    DWORD error = ERROR_ALREADY_EXISTS;  // a file has its name
+    // A dry run makes no folder: one that is not there would be made.
+    const bool usable = run.inputs.options.dryRun
+                            ? IsFolder(run.target) || PathAttributes(run.target) == INVALID_FILE_ATTRIBUTES
+                            : CreateFolderChain(run.target, &error) || IsFolder(run.target);
+    if (!usable) {
         *why = L"Cannot copy to \"" + run.inputs.targetFolder + L"\".\rError code: " + ErrorCodeText(error);
         return false;
     }
@@ -258,11 +280,11 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
     // A target lost on the way is one that could not be used, unless files got there before.
     if (!outcome.targetLost.empty())
         return outcome.counters.files > 0 ? JobExit::kSomeNotCopied : JobExit::kNothingCopied;
+    // The guard held the run: nothing was written (a dry run: would be held).
+    if (outcome.guardHeld) return JobExit::kHeldByGuard;
     if (outcome.filesFailed > 0 || outcome.nameClashes > 0 || outcome.foldersNotListed > 0)
         return JobExit::kSomeNotCopied;
-    // A mirror run held back by its guard did not do what it was asked.
-    if (outcome.removalHeld) return JobExit::kSomeNotCopied;
-    // Nor did one that copied files without their permissions.
+    // A run that copied files without their permissions did not do what it was asked.
     if (outcome.PermissionsNotKept()) return JobExit::kSomeNotCopied;
     return JobExit::kCopied;
 }
@@ -271,35 +293,26 @@ JobExit ExitCode(const TreeEnd& end, bool released, const CopyOutcome& outcome) 
 // releaseWhy: why the shadow copy was not released.
 void Report(JobRun& run, bool released, const std::string& releaseWhy) {
     const CopyOutcome& outcome = run.job.outcome;
-    const std::wstring report = CopyReportText(outcome.counters);
-    const std::wstring excluded = ExcludedText(outcome);  // on a line of its own after the report
-    const std::wstring notCopied = NotCopiedText(outcome);
-    // Lines beside the report, each on its own: what was left out, what was
-    // found unchanged, then what was not copied.
-    std::vector<std::wstring> beside;
-    if (!excluded.empty()) beside.push_back(excluded);
-    if (run.job.options.Updates()) beside.push_back(L"Unchanged: " + std::to_wstring(outcome.filesUnchanged) + L" files.");
-    if (run.job.options.mirror) {
-        beside.push_back(RemovedText(outcome));
-        if (outcome.removalsFailed > 0)
-            beside.push_back(L"Not removed: " + std::to_wstring(outcome.removalsFailed) +
-                             L" could not be moved to the removal folder; the log names them.");
-    }
-    if (run.job.options.verify) beside.push_back(L"Verified: " + std::to_wstring(outcome.filesVerified) + L" files.");
-    const std::vector<std::wstring> permissions =
-        run.job.options.permissions ? PermissionsTexts(outcome, run.job.options.Updates()) : std::vector<std::wstring>{};
-    beside.insert(beside.end(), permissions.begin(), permissions.end());
-    if (!notCopied.empty()) beside.push_back(notCopied);
-    if (!outcome.targetLost.empty()) beside.push_back(outcome.targetLost);
+    const CopyOptions& options = run.job.options;
+    // A dry run says what it would have done; the switches that act on
+    // copies have none to act on.
+    CopyOptions shown = options;
+    if (options.dryRun) shown.verify = shown.permissions = false;
+    const std::wstring report = options.dryRun ? DryRunText(run.job.plan, options) : CopyReportText(outcome.counters);
     std::wstring boxText = report, logText = report;
-    for (const std::wstring& line : beside) {
+    for (const std::wstring& line : ReportLines(shown, outcome)) {
         boxText += L"\r" + line;
         logText += L" " + line;
     }
+    if (options.dryRun && (options.verify || options.permissions)) {
+        const std::wstring none = L"Nothing is read back or given permissions: a dry run writes no copies.";
+        boxText += L"\r" + none;
+        logText += L" " + none;
+    }
     // The guard's reason stands on its own, in the box and in the log.
-    if (outcome.removalHeld) {
-        boxText += L"\r" + outcome.removalHeldText;
-        Log(run.inputs, outcome.removalHeldText);
+    if (outcome.guardHeld) {
+        boxText += L"\r" + outcome.guardText;
+        Log(run.inputs, outcome.guardText);
     }
     if (released) {
         Log(run.inputs, L"Shadow copy released.");
@@ -309,16 +322,12 @@ void Report(JobRun& run, bool released, const std::string& releaseWhy) {
         boxText += L"\r\r" + problem;
     }
     Log(run.inputs, logText);
-    run.host.ShowReport(boxText, !released || !notCopied.empty() || outcome.removalHeld ||
+    run.host.ShowReport(boxText, !released || !NotCopiedText(outcome).empty() || outcome.guardHeld ||
                                      !outcome.targetLost.empty() || outcome.PermissionsNotKept());
     run.progress.ClosingStep(report);
 }
 
 }  // namespace
-
-std::wstring NoSnapshotText(const std::wstring& drive) {
-    return L"No shadow copy of " + drive + L" could be made: nothing was copied.";
-}
 
 std::wstring LongPathTarget(const std::wstring& target) {
     if (HasLongPathPrefix(target)) return target;
@@ -333,60 +342,6 @@ std::wstring LongPathTarget(const std::wstring& target) {
     return kLongPathPrefix + full;
 }
 
-std::wstring CopyReportText(const CopyCounters& counters) {
-    return L"Copied " + std::to_wstring(counters.files) + L" files, " + std::to_wstring(counters.dirs) + L" dirs, " +
-           FormatByteSize(5, static_cast<double>(counters.bytes)) + L".";
-}
-
-std::wstring ExcludedText(const CopyOutcome& outcome) {
-    if (outcome.filesExcluded == 0) return {};
-    const int64_t files = outcome.filesExcluded;
-    return L"Excluded: " + std::to_wstring(files) + (files == 1 ? L" file." : L" files.");
-}
-
-std::wstring RemovedText(const CopyOutcome& outcome) {
-    return L"Removed: " + std::to_wstring(outcome.filesRemoved) + L" files, " + std::to_wstring(outcome.foldersRemoved) +
-           L" folders.";
-}
-
-std::vector<std::wstring> PermissionsTexts(const CopyOutcome& outcome, bool update) {
-    std::vector<std::wstring> lines;
-    if (outcome.permissionsLost.empty())
-        lines.push_back(L"Permissions kept: " + std::to_wstring(outcome.filesSecurityKept) + L" files, " +
-                        std::to_wstring(outcome.foldersSecurityKept) + L" folders.");
-    else
-        lines.push_back(outcome.permissionsLost);
-    if (outcome.filesSecurityNotKept > 0 || outcome.foldersSecurityNotKept > 0)
-        lines.push_back(L"Permissions not kept: " + std::to_wstring(outcome.filesSecurityNotKept) + L" files, " +
-                        std::to_wstring(outcome.foldersSecurityNotKept) +
-                        L" folders (copied all the same); the log names them.");
-    if (update && outcome.permissionsLost.empty())
-        lines.push_back(L"Permissions updated: " + std::to_wstring(outcome.filesSecurityUpdated) +
-                        L" unchanged files.");
-    return lines;
-}
-
-std::wstring NotCopiedText(const CopyOutcome& outcome) {
-    const int64_t failed = outcome.filesFailed, clashes = outcome.nameClashes, kept = outcome.filesKept;
-    const int64_t unlisted = outcome.foldersNotListed;
-    if (failed == 0 && clashes == 0 && kept == 0 && unlisted == 0) return {};
-    std::wstring text;
-    auto add = [&](int64_t count, const wchar_t* one, const wchar_t* many) {
-        if (count == 0) return;
-        text += (text.empty() ? L"Not copied: " : L", ") + std::to_wstring(count) + (count == 1 ? one : many);
-    };
-    add(failed, L" file could not be copied", L" files could not be copied");
-    add(unlisted, L" folder could not be listed", L" folders could not be listed");
-    add(clashes, L" name clash", L" name clashes");
-    add(kept, L" existing file kept", L" existing files kept");
-    text += L".";
-    for (const std::wstring& name : outcome.clashNames)
-        text += L"\rName clash, not copied: " + name;
-    if (clashes > static_cast<int64_t>(outcome.clashNames.size()))
-        text += L"\r... and " + std::to_wstring(clashes - static_cast<int64_t>(outcome.clashNames.size())) + L" more";
-    return text;
-}
-
 void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* result) {
     *result = {};
     // Files whose permissions deny the administrators reading them are read
@@ -397,7 +352,7 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
                         L". Files that only backup rights can read will not be copied.");
     const SecurityRights securityRights = TurnOnSecurityRights(inputs, SecurityOf(inputs));
     JobRun run(inputs, host, *result);
-    if (!MakeSnapshot(run)) return;
+    if (inputs.options.dryRun ? !StartDryRun(run) : !MakeSnapshot(run)) return;
     PrepareTreeCopy(run, securityRights.auditOn);
     host.SetBusyCursor(true);
     const TreeEnd end = CopyTheTree(run);

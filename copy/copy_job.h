@@ -46,24 +46,3 @@ void RunCopyJob(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult* r
 // The target in the form the system takes past 260 characters: \\?\D:\x,
 // \\?\UNC\server\share\x; a relative target is made absolute first.
 std::wstring LongPathTarget(const std::wstring& target);
-
-// What the status line says after no shadow copy of the drive ("C:") could be made.
-std::wstring NoSnapshotText(const std::wstring& drive);
-
-// "Copied %d files, %d dirs, %s."
-std::wstring CopyReportText(const CopyCounters& counters);
-
-// "Excluded: N files." when the job left files out; empty when it left none.
-std::wstring ExcludedText(const CopyOutcome& outcome);
-
-// "Removed: N files, M folders.": what a mirror run moved out of the target.
-std::wstring RemovedText(const CopyOutcome& outcome);
-
-// What the report says of permissions (/p), a line each: what holds its
-// source's security (or that the target keeps none), objects whose security
-// was not kept, unchanged files updated.
-std::vector<std::wstring> PermissionsTexts(const CopyOutcome& outcome, bool update);
-
-// What the report adds when files were not copied; empty when all were.
-// Name clashes are named (the first few of them), each on a line of its own.
-std::wstring NotCopiedText(const CopyOutcome& outcome);

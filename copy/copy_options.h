@@ -75,6 +75,9 @@ struct CopyOptions {
     // as it was (copy/keep_security.h). In update mode an unchanged file
     // whose security differs gets its source's without being copied again.
     bool permissions = false;
+    // A dry run: the walk decides as the run would and writes nothing into
+    // the target; each file's action is noted, and the counts reported.
+    bool dryRun = false;
     // What to leave out besides what always is: the system's list of what
     // backups skip (FilesNotToBackup), and file and folder names with wildcards.
     bool leaveOutSystemList = false;

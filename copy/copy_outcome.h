@@ -14,6 +14,7 @@ enum class JobExit : int {
     kCommandLine = 4,     // batch mode: the command line cannot be used (no source or target, a word
                           // that is neither a switch nor its value, a bad /t, /x or log)
     kNotReleased = 5,     // the shadow copy could not be released, whatever else happened
+    kHeldByGuard = 6,     // held by the guard against a bad night: nothing written (/f confirms)
 };
 
 // What one copy job did: what it copied, what it did not and why, and how it
@@ -41,13 +42,16 @@ struct CopyOutcome {
     // folder the files below it that match the mask.
     int64_t filesExcluded = 0;
     // Mirror mode: what was moved out of the target, a folder's content
-    // counted too; entries that could not be moved; and whether the guard
-    // held the removal back, with its reason for the report.
+    // counted too; entries that could not be moved; the files replaced whose
+    // old versions were moved aside and kept.
     int64_t filesRemoved = 0;
     int64_t foldersRemoved = 0;
-    bool removalHeld = false;
     int64_t removalsFailed = 0;
-    std::wstring removalHeldText;
+    int64_t filesReplaced = 0;
+    // Update and mirror mode: the guard against a bad night held the run,
+    // which wrote nothing; its reason for the report (copy/tree_plan.h).
+    bool guardHeld = false;
+    std::wstring guardText;
     // Files copied and found whole when read back (verify).
     int64_t filesVerified = 0;
     // Files whose copy was tried again after an error that usually passes

@@ -31,6 +31,11 @@ public:
     // The counters so far and the file as the user knows it. Comes as often
     // as quick copies do. May throw EAbort.
     virtual void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) = 0;
+    // Before a run into a target that holds files already writes anything,
+    // it decides about each file (copy/tree_plan.h); a dry run does only that.
+    // The counters so far and the file as the user knows it. Comes as often
+    // as quick copies do. May throw EAbort.
+    virtual void FileDeciding(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) = 0;
     // A large file's copy goes on, about once per screen frame: the counters
     // with the bytes copied of it so far. May throw EAbort: the copy stops.
     // With several copies in flight, the oldest of them.

@@ -121,6 +121,27 @@ DWORD CopyAndRename(const std::wstring& source, const std::wstring& target, DWOR
     return error;
 }
 
+// Copies under a temporary name, moves the old file to where it is kept,
+// and gives the copy its name.
+DWORD CopyKeepingOld(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
+    std::wstring temporary;
+    DWORD error = CopyToTemporary(source, target, tools, &temporary);
+    if (error != 0) return error;
+    error = VerifyCopy(source, temporary, tools);
+    if (error == 0) {
+        if (tools.journal) tools.journal->Aside(target, tools.keepOldAt);
+        error = (tools.entries ? *tools.entries : FileSystemTargetEntries()).Move(target, tools.keepOldAt);
+        if (error == 0 && !MoveFileExW(temporary.c_str(), target.c_str(), 0)) {
+            error = GetLastError();
+            MoveFileExW(tools.keepOldAt.c_str(), target.c_str(), 0);  // the old file takes its name again
+        }
+        End(tools.journal, target);
+    }
+    if (error != 0) RemoveOwnFile(temporary);
+    End(tools.journal, temporary);
+    return error;
+}
+
 DWORD CopyNewFileOnce(const std::wstring& source, const std::wstring& target, bool viaTemporary,
                       const FileCopyTools& tools) {
     if (!viaTemporary) {
@@ -152,7 +173,11 @@ DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool v
 
 DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools) {
     Wow64RedirectionOff realSystemFolder;
-    const DWORD error = CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
-    if (error == kErrorVerificationFailed) return CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools);
+    const auto once = [&] {
+        return tools.keepOldAt.empty() ? CopyAndRename(source, target, MOVEFILE_REPLACE_EXISTING, tools)
+                                       : CopyKeepingOld(source, target, tools);
+    };
+    const DWORD error = once();
+    if (error == kErrorVerificationFailed) return once();
     return error;
 }

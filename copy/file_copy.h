@@ -8,6 +8,7 @@
 
 #include "copy/copy_control.h"
 #include "copy/file_hash.h"
+#include "copy/target_entries.h"
 #include "copy/write_journal.h"
 
 // The function every file copy goes through: CopyFileExW, or what a test puts
@@ -46,6 +47,11 @@ struct FileCopyTools {
     CopyControl* control = nullptr;
     WriteJournal* journal = nullptr;
     CopyCheck* check = nullptr;
+    // A replacement moves the old file here first, where it is kept (mirror
+    // mode), as a removal moves an entry (`entries`, the file system's when
+    // null); empty: the old file is replaced in place.
+    std::wstring keepOldAt;
+    const TargetEntries* entries = nullptr;
 };
 
 // Copies source to target, which is expected not to exist. A file of that
@@ -62,9 +68,11 @@ DWORD CopyNewFile(const std::wstring& source, const std::wstring& target, bool v
 
 // Copies source over the existing file target without ever leaving target
 // damaged: the copy is written beside it under a temporary name and takes
-// target's place only once complete. On failure target is untouched, the
-// partial copy is gone, and the result is the system error code of the step
-// that failed.
+// target's place only once complete. With tools.keepOldAt, the old file is
+// moved there just before (the journal notes it first): a kill in between
+// leaves it kept there and the name free for the next run's copy. On
+// failure target is untouched (or back), the partial copy is gone, and the
+// result is the system error code of the step that failed.
 DWORD ReplaceFileByCopy(const std::wstring& source, const std::wstring& target, const FileCopyTools& tools = {});
 
 // The copy's error when a file of the target's name exists.

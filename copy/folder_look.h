@@ -26,3 +26,5 @@ FolderLook LookOfFolder(const std::wstring& folder);
 // Gives the folder that look, where it differs. The folder itself is
 // opened, never what a link there leads to.
 void ApplyFolderLook(const std::wstring& folder, const FolderLook& look);
+// Whether ApplyFolderLook would change the folder.
+bool LookDiffers(const std::wstring& folder, const FolderLook& look);

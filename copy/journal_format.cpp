@@ -62,9 +62,15 @@ void ReadLine(std::string_view line, JournalContent& content) {
     } else if (mark == '+') {
         content.unfinished.push_back({Utf8ToWide(line), std::nullopt});
     } else if (mark == '-') {
+        const std::wstring path = Utf8ToWide(line);
         std::vector<UnfinishedFile>& open = content.unfinished;
-        if (UnfinishedFile* entry = OpenEntry(open, Utf8ToWide(line)))
-            open.erase(open.begin() + (entry - open.data()));
+        if (UnfinishedFile* entry = OpenEntry(open, path)) open.erase(open.begin() + (entry - open.data()));
+        std::erase_if(content.movedAside, [&path](const MovedAside& aside) { return aside.path == path; });
+    } else if (mark == '>') {
+        // No file name holds a tab.
+        const size_t tab = line.find('\t');
+        if (tab != std::string_view::npos)
+            content.movedAside.push_back({Utf8ToWide(line.substr(0, tab)), Utf8ToWide(line.substr(tab + 1))});
     } else if (mark == '=' && line.size() > kIdentityDigits + 1 && line[kIdentityDigits] == ' ') {
         const auto volume = ParseHex(line.substr(0, 8));
         const auto index = ParseHex(line.substr(8, 16));
@@ -99,6 +105,10 @@ std::string MadeLine(const std::wstring& relative, const FileIdentity& identity)
 }
 
 std::string EndLine(const std::wstring& relative) { return Line('-', relative); }
+
+std::string AsideLine(const std::wstring& relative, const std::wstring& keptAt) {
+    return '>' + WideToUtf8(relative) + '\t' + WideToUtf8(keptAt) + '\n';
+}
 
 std::string StillWritingLine(uint64_t now) {
     char line[24];

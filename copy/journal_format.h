@@ -18,6 +18,8 @@
 //   =<8+16 hex digits> <path>    the system made it: volume serial, file index
 //   -<path>                      it is whole under this name, or gone
 //   *<16 hex digits>             files are still being written (system time)
+//   ><path><TAB><kept at>        a file about to be replaced is moved aside
+//                                to be kept (mirror mode); "-<path>" ends it
 // Paths are below the journal's folder. While files are being written the
 // job notes so every half second, so that the journal's last write is never
 // far from the moment a killed job stopped, however long a copy takes.
@@ -42,14 +44,22 @@ std::string BeginLine(const std::wstring& relative);
 std::string MadeLine(const std::wstring& relative, const FileIdentity& identity);
 std::string EndLine(const std::wstring& relative);
 std::string StillWritingLine(uint64_t now);
+std::string AsideLine(const std::wstring& relative, const std::wstring& keptAt);
 
 // What a journal's text tells: none when it is not a journal.
 struct UnfinishedFile {
     std::wstring path;                     // below the journal's folder
     std::optional<FileIdentity> identity;  // when the journal noted which file it became
 };
+// A file a replacement moved aside to keep it, and where, both below the
+// journal's folder; the journal never noted that the new copy took its place.
+struct MovedAside {
+    std::wstring path;
+    std::wstring keptAt;
+};
 struct JournalContent {
     std::optional<uint64_t> begun;
     std::vector<UnfinishedFile> unfinished;  // begun and never ended, in order
+    std::vector<MovedAside> movedAside;
 };
 std::optional<JournalContent> ReadJournalText(const std::string& text);

@@ -110,13 +110,13 @@ void RemoveLeftFile(const std::wstring& path, const JournalNotes& notes) {
 // The journal has been dealt with: it goes. One that cannot be deleted gets
 // an end for each file it named, so that the next run does not remove and
 // copy them again; it is left hidden as it was.
-void EndJournal(const std::wstring& journalPath, const std::vector<UnfinishedFile>& unfinished,
-                const JournalNotes& notes) {
+void EndJournal(const std::wstring& journalPath, const JournalContent& content, const JournalNotes& notes) {
     SetFileAttributesW(journalPath.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (DeleteFileW(journalPath.c_str())) return;
     const DWORD error = GetLastError();
     std::string ends;
-    for (const UnfinishedFile& entry : unfinished) ends += EndLine(entry.path);
+    for (const UnfinishedFile& entry : content.unfinished) ends += EndLine(entry.path);
+    for (const MovedAside& aside : content.movedAside) ends += EndLine(aside.path);
     UniqueFileHandle journal(
         CreateFileW(journalPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     DWORD written = 0;
@@ -164,7 +164,15 @@ void Recover(const std::wstring& folder, const std::wstring& journalPath, const 
             notes({L"Kept a file that a run which was killed was writing: ", path,
                    L" (" + LeftFileReason(verdict) + L")"});
     }
-    EndJournal(journalPath, content->unfinished, notes);
+    // A file moved aside whose new copy never took its name: the old one is
+    // kept where it went, and this run copies the file again.
+    for (const MovedAside& aside : content->movedAside) {
+        if (!IsPlainRelativePath(aside.path) || !IsPlainRelativePath(aside.keptAt)) continue;
+        if (!facts.Look(folder + aside.path) && facts.Look(folder + aside.keptAt))
+            notes({L"A run that was killed had moved the file aside before its new copy took its place: ",
+                   folder + aside.path, L" (the old version is kept as " + aside.keptAt + L"; this run copies it again)"});
+    }
+    EndJournal(journalPath, *content, notes);
 }
 
 }  // namespace

@@ -88,11 +88,11 @@ uint64_t LocalTicks(const SYSTEMTIME& time) {
 
 // The hidden removal folder, made where it is missing, and in it a new
 // folder for this run (*runFolder, with a trailing backslash). 0 or the error.
-DWORD MakeRunFolder(const TreeCopyJob& job, const SYSTEMTIME& now, std::wstring* runFolder) {
+DWORD MakeRunFolder(const TreeCopyJob& job, std::wstring* runFolder) {
     Wow64RedirectionOff realSystemFolder;
     const std::wstring removal = job.removals.top + kRemovalFolder;
     if (CreateDirectoryW(removal.c_str(), nullptr)) SetFileAttributesW(removal.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    const std::wstring name = removal + L"\\" + RemovalRunName(now);
+    const std::wstring name = removal + L"\\" + RemovalRunName(job.removals.began);
     // Two runs within one second take the next free name.
     for (int n = 1; n < 100; ++n) {
         const std::wstring run = n == 1 ? name : name + L" (" + std::to_wstring(n) + L")";
@@ -169,6 +169,21 @@ void DeleteAgedRuns(TreeCopyJob& job, const SYSTEMTIME& now) {
     entries.Delete(removal, true);
 }
 
+// Sorts the candidates by their paths (the log names them in that order)
+// and counts what each folder among them holds.
+std::vector<Tally> CountCandidates(TreeCopyJob& job) {
+    RemovalCandidates& removals = job.removals;
+    std::sort(removals.entries.begin(), removals.entries.end(),
+              [](const RemovalCandidate& a, const RemovalCandidate& b) { return a.relative < b.relative; });
+    std::vector<Tally> inside(removals.entries.size());
+    for (size_t i = 0; i < removals.entries.size(); ++i) {
+        const RemovalCandidate& candidate = removals.entries[i];
+        if (candidate.folder && !candidate.link)
+            inside[i] = CountBelow(*job.collaborators.targetEntries, removals.top + candidate.relative);
+    }
+    return inside;
+}
+
 }  // namespace
 
 void CollectRemovals(TreeCopyJob& job, TargetListing& listing, const std::wstring& targetFolder,
@@ -178,7 +193,6 @@ void CollectRemovals(TreeCopyJob& job, TargetListing& listing, const std::wstrin
     bool losesEntries = false;
     std::optional<NamePattern> mask;
     for (const auto& [folded, entry] : listing.Entries()) {
-        if (!entry.IsFolder() && !IsJournalName(entry.name) && !IsTemporaryCopyName(entry.name)) ++removals.targetFiles;
         // Only what both listings showed whole can be told missing.
         if (entry.seen || !sourceListed || !targetListed) continue;
         if (entry.IsFolder() && !job.options.subfolders) continue;
@@ -194,33 +208,35 @@ void CollectRemovals(TreeCopyJob& job, TargetListing& listing, const std::wstrin
     if (losesEntries) removals.folders.emplace_back(targetFolder, look);
 }
 
-void RemoveWhatTheSourceLacks(TreeCopyJob& job) {
+
+void PlanRemovals(TreeCopyJob& job) {
+    const std::vector<Tally> inside = CountCandidates(job);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        const RemovalCandidate& candidate = job.removals.entries[i];
+        job.plan.filesRemoved += candidate.folder ? inside[i].files : 1;
+        job.plan.foldersRemoved += candidate.folder ? 1 + inside[i].folders : 0;
+        job.plan.targetFiles += inside[i].files;
+        if (!job.options.dryRun) continue;
+        const std::wstring path = ShownPath(job, job.removals.top + candidate.relative);
+        Note(job, L"Would remove: " + path +
+                      (candidate.link ? L"\\ (a link)" : candidate.folder ? L"\\ with " + CountText(inside[i].files, L"file") : L""));
+    }
+}
+
+DWORD RunFolder(TreeCopyJob& job, std::wstring* runFolder) {
     RemovalCandidates& removals = job.removals;
-    // The log names them in the order of their paths.
-    std::sort(removals.entries.begin(), removals.entries.end(),
-              [](const RemovalCandidate& a, const RemovalCandidate& b) { return a.relative < b.relative; });
-    const TargetEntries& entries = *job.collaborators.targetEntries;
-    // What each folder holds counts for the guard and the report.
-    std::vector<Tally> inside(removals.entries.size());
-    int64_t filesToGo = 0, targetFiles = removals.targetFiles;
-    for (size_t i = 0; i < removals.entries.size(); ++i) {
-        const RemovalCandidate& candidate = removals.entries[i];
-        if (candidate.folder && !candidate.link) inside[i] = CountBelow(entries, removals.top + candidate.relative);
-        filesToGo += candidate.folder ? inside[i].files : 1;
-        targetFiles += inside[i].files;
-    }
-    if (filesToGo > kGuardFiles && filesToGo * 2 > targetFiles && !job.options.mirrorConfirmed) {
-        job.outcome.removalHeld = true;
-        job.outcome.removalHeldText = L"Nothing was removed: the run would have removed " + std::to_wstring(filesToGo) +
-                                      L" of the target's " + std::to_wstring(targetFiles) +
-                                      L" files, more than half. Check the source; /f removes them all the same.";
-        return;
-    }
-    SYSTEMTIME now;
-    GetLocalTime(&now);
+    if (removals.runFolder.empty() && removals.runFolderError == 0)
+        removals.runFolderError = MakeRunFolder(job, &removals.runFolder);
+    *runFolder = removals.runFolder;
+    return removals.runFolderError;
+}
+
+void RemoveWhatTheSourceLacks(TreeCopyJob& job) {
+    const std::vector<Tally> inside = CountCandidates(job);
+    RemovalCandidates& removals = job.removals;
     if (!removals.entries.empty()) {
         std::wstring runFolder;
-        if (const DWORD error = MakeRunFolder(job, now, &runFolder)) {
+        if (const DWORD error = RunFolder(job, &runFolder)) {
             job.outcome.removalsFailed += static_cast<int64_t>(removals.entries.size());
             Note(job, L"Not removed: the removal folder " + ShownPath(job, removals.top + kRemovalFolder) +
                           L"\\ cannot be made: error code " + ErrorCodeText(error));
@@ -230,7 +246,7 @@ void RemoveWhatTheSourceLacks(TreeCopyJob& job) {
             for (const auto& [folder, look] : removals.folders) ApplyFolderLook(folder, look);
         }
     }
-    DeleteAgedRuns(job, now);
+    DeleteAgedRuns(job, removals.began);
 }
 
 const ExclusionRule& RemovalFolderRule() {

@@ -22,10 +22,6 @@ constexpr const wchar_t* kRemovalFolder = L".vantorel-removed";
 // pass for runs of the removal folder. The rule that leaves it out.
 const ExclusionRule& RemovalFolderRule();
 
-// A removal guard: a run that would take out more than this many files and
-// more than half of the target's files removes none unless confirmed.
-constexpr int64_t kGuardFiles = 10;
-
 // After the walk of one target folder (targetFolder with a trailing
 // backslash) whose listing the source folder's entries were marked in:
 // counts its files, and, when the source listing came to its end
@@ -36,9 +32,18 @@ constexpr int64_t kGuardFiles = 10;
 void CollectRemovals(TreeCopyJob& job, TargetListing& listing, const std::wstring& targetFolder,
                      const FolderExclusions& leftOut, const FolderLook& look, bool sourceListed);
 
-// Once the walk has ended whole: applies the guard, moves the candidates,
-// counts and notes what went, and deletes the removal folders that have aged.
+// After the deciding walk: counts what the candidates would take out of the
+// target (job.plan), a folder's content too; a dry run notes each.
+void PlanRemovals(TreeCopyJob& job);
+
+// Once the copying walk has ended whole: moves the candidates, counts and
+// notes what went, and deletes the removal folders that have aged.
 void RemoveWhatTheSourceLacks(TreeCopyJob& job);
+
+// This run's folder in the removal folder (with a trailing backslash),
+// made on first use, where what it removes and the old versions of what it
+// replaces go: 0, or why it cannot be made. On the walking thread.
+DWORD RunFolder(TreeCopyJob& job, std::wstring* runFolder);
 
 // "2026-12-13 22-15-03" for a local time, and back (false for any other name).
 std::wstring RemovalRunName(const SYSTEMTIME& time);

@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,5 +22,10 @@ struct RemovalCandidates {
     // The target folders that would lose entries, with the look they took
     // from their source folders, to take again once entries have gone.
     std::vector<std::pair<std::wstring, FolderLook>> folders;
-    int64_t targetFiles = 0;  // the files of the target folders the walk listed
+    // When the run began (local time): its folder in the removal folder is
+    // named for it. That folder once made (with a trailing backslash), or
+    // why it could not be.
+    SYSTEMTIME began{};
+    std::wstring runFolder;
+    DWORD runFolderError = 0;
 };

@@ -10,6 +10,7 @@
 #include "copy/removal_candidates.h"
 #include "copy/reparse_target.h"
 #include "copy/source_folders.h"
+#include "copy/tree_plan.h"
 #include "win32/answers.h"
 
 // One tree copy: what it copies and how, whom it works with, and what it
@@ -47,8 +48,11 @@ struct TreeCopyJob {
     // Empty: prompts show target paths less the long-path prefix.
     std::wstring targetRoot;
     std::wstring shownTargetRoot;
-    // Mirror mode: what the walk found in the target that the source lacks.
+    // Mirror mode: what the walk found in the target that the source lacks,
+    // and the run's folder in the removal folder for what it moves aside.
     RemovalCandidates removals;
+    // What the deciding walk found the run would do (copy/tree_plan.h).
+    TreePlan plan;
     // Permissions (/p): how they are kept, set up by CopyTree (withAudit by
     // the job's owner, who knows whether the security privilege is on), and
     // how many objects got their source's security (written, or held

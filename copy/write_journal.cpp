@@ -93,6 +93,15 @@ void WriteJournal::End(const std::wstring& path) {
     if (writing_ > 0) --writing_;
 }
 
+void WriteJournal::Aside(const std::wstring& path, const std::wstring& keepAt) {
+    if (!IsBelow(path) || !IsBelow(keepAt)) return;
+    const std::string line = AsideLine(Relative(path), Relative(keepAt));
+    SectionLock lock(section_);
+    Note(line);
+    ++writing_;  // until its End: the name is in flux meanwhile
+    if (!ticker_ && file_) StartTicker();
+}
+
 void WriteJournal::StartTicker() {
     stopTicker_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopTicker_) return;

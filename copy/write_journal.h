@@ -46,8 +46,11 @@ public:
     // so that the next run can tell it from one made under its name later.
     // Runs inside the system's copy, and so never throws.
     void Made(const std::wstring& path, HANDLE file) noexcept;
-    // It is whole under this name, or gone from it.
+    // It is whole under this name, or gone from it. For a file moved aside:
+    // its new copy has its name, or the old file is back.
     void End(const std::wstring& path);
+    // A file about to be replaced is moved aside to keepAt, where it is kept.
+    void Aside(const std::wstring& path, const std::wstring& keepAt);
 
 private:
     static unsigned __stdcall TickerMain(void* self);

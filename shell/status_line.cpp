@@ -46,6 +46,10 @@ void StatusLine::FileUnchanged(const CopyCounters& counters, const std::wstring&
     QuickFile(counters, folder, name, L"Unchanged: ");
 }
 
+void StatusLine::FileDeciding(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) {
+    QuickFile(counters, folder, name, L"Comparing: ");
+}
+
 void StatusLine::QuickFile(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
                            const wchar_t* verb) {
     if (!FrameDue()) {

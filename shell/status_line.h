@@ -51,6 +51,7 @@ public:
                       int64_t size) override;
     void FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
+    void FileDeciding(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
     void Waiting() override;
     void CatchUp() override;
 

@@ -48,6 +48,7 @@ const std::vector<SwitchRow>& Rows() {
          .highest = kMostRetries,
          .usage = L"Give how often a file that fails for a moment is tried again: /w:3 (/w:0 never)"},
         {.letter = L'p', .kind = SwitchKind::kOnOff, .option = &CopyOptions::permissions},
+        {.letter = L'n', .kind = SwitchKind::kOnOff, .option = &CopyOptions::dryRun},
     };
     return rows;
 }

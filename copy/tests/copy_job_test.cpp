@@ -12,6 +12,7 @@
 #include "copy/copy_job.h"
 #include "copy/copy_tree.h"
 #include "copy/job_log.h"
+#include "copy/job_report.h"
 #include "copy/tests/fake_security.h"
 #include "copy/tests/tree_fixture.h"
 #include "snapshot/held_snapshot.h"
@@ -57,6 +58,9 @@ public:
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override {
         Status(L"unchanged " + folder + name + L" " + RecordingProgress::Counters(counters));
     }
+    // Counted, not kept as events: the deciding walk comes before each run of
+    // update or mirror mode.
+    void FileDeciding(const CopyCounters&, const std::wstring&, const std::wstring&) override { ++decided; }
     void Waiting() override {
         if (cancelAtWait && --cancelAtWait == 0) throw EAbort();
     }
@@ -66,6 +70,7 @@ public:
 
     int cancelAtStatus = 0;  // throw EAbort at this status text (1 = the first)
     int cancelAtWait = 0;    // throw EAbort at this wait (the window is closed)
+    int decided = 0;
     std::vector<std::wstring> events;
     std::vector<Shown> shown;
     Answer answer = Answer::Ok;
@@ -388,9 +393,10 @@ struct MirrorJobCase {
 
 class MirrorJobTable : public CopyJobTest, public testing::WithParamInterface<MirrorJobCase> {};
 
-// A mirror run reports what it removed on a line of its own; the guard's
-// reason stands on its own line and makes the exit code 1; a source folder
-// that is not there removes nothing.
+// A mirror run reports what it removed and replaced on lines of their own;
+// a run the guard holds writes nothing at all, its reason stands on its own
+// line and its exit code is 6; a source folder that is not there removes
+// nothing.
 TEST_P(MirrorJobTable, ReportsWhatItRemovedOrWhyNot) {
     const MirrorJobCase& c = GetParam();
     ASSERT_TRUE(CreateDirectoryW((target + L"out").c_str(), nullptr));
@@ -409,6 +415,9 @@ TEST_P(MirrorJobTable, ReportsWhatItRemovedOrWhyNot) {
     }
     const bool removed = c.exit == JobExit::kCopied;
     EXPECT_EQ(GetFileAttributesW((target + L"out\\old0.txt").c_str()) == INVALID_FILE_ATTRIBUTES, removed);
+    // Held, not even the new files were written.
+    EXPECT_EQ(GetFileAttributesW((target + L"out\\a.txt").c_str()) == INVALID_FILE_ATTRIBUTES,
+              c.exit != JobExit::kCopied);
     ExpectAllReleased(1);
 }
 
@@ -416,11 +425,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MirrorJobTable,
     testing::Values(
         MirrorJobCase{"Removes", L"T:\\data", 2, JobExit::kCopied,
-                      L"Copied 2 files, 1 dirs, 10.00 B.\rUnchanged: 0 files.\rRemoved: 2 files, 0 folders.", false},
-        MirrorJobCase{"Held", L"T:\\data", 11, JobExit::kSomeNotCopied,
-                      L"Copied 2 files, 1 dirs, 10.00 B.\rUnchanged: 0 files.\rRemoved: 0 files, 0 folders.\r"
-                      L"Nothing was removed: the run would have removed 11 of the target's 11 files, more than half. "
-                      L"Check the source; /f removes them all the same.",
+                      L"Copied 2 files, 1 dirs, 10.00 B.\rUnchanged: 0 files.\rRemoved: 2 files, 0 folders.\r"
+                      L"Replaced: 0 files.",
+                      false},
+        MirrorJobCase{"Held", L"T:\\data", 11, JobExit::kHeldByGuard,
+                      L"Copied 0 files, 0 dirs, 0.000 B.\rNothing was written: the run would have replaced 0 and "
+                      L"removed 11 of the target's 11 files. Check the source; /f confirms.",
                       true},
         MirrorJobCase{"SourceMissing", L"T:\\no such folder", 2, JobExit::kNothingCopied, nullptr, false}),
     [](const testing::TestParamInfo<MirrorJobCase>& info) { return std::string(info.param.name); });

@@ -160,7 +160,7 @@ TEST_P(RemovalTable, MovesWhatTheSourceLacksAndNothingElse) {
     EXPECT_EQ(job.outcome.filesRemoved, c.files);
     EXPECT_EQ(job.outcome.foldersRemoved, c.folders);
     EXPECT_EQ(job.outcome.removalsFailed, 0);
-    EXPECT_FALSE(job.outcome.removalHeld);
+    EXPECT_FALSE(job.outcome.guardHeld);
     const Tree after = TreeFixture::ReadTree(fx.Target());
     for (const auto& [relative, content] : c.target) {
         // Moved means gone from the target, but folders the source has.
@@ -322,15 +322,15 @@ TEST_P(GuardTable, HoldsBackARemovalOfMostOfTheTarget) {
 
     Run();
 
-    EXPECT_EQ(job.outcome.removalHeld, c.held);
+    EXPECT_EQ(job.outcome.guardHeld, c.held);
     EXPECT_EQ(job.outcome.filesRemoved, c.held ? 0 : c.extraFiles);
     EXPECT_EQ(PathAttributes(fx.Target(L"x0.txt")) != INVALID_FILE_ATTRIBUTES, c.held);
     EXPECT_EQ(PathAttributes(RemovalFolder()) != INVALID_FILE_ATTRIBUTES, !c.held);
     if (c.held) {
-        EXPECT_EQ(job.outcome.removalHeldText,
-                  L"Nothing was removed: the run would have removed " + std::to_wstring(c.extraFiles) +
+        EXPECT_EQ(job.outcome.guardText,
+                  L"Nothing was written: the run would have replaced 0 and removed " + std::to_wstring(c.extraFiles) +
                       L" of the target's " + std::to_wstring(c.extraFiles + c.sourceFiles) +
-                      L" files, more than half. Check the source; /f removes them all the same.");
+                      L" files. Check the source; /f confirms.");
     }
 }
 

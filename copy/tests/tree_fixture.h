@@ -130,6 +130,9 @@ public:
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override {
         Record(L"unchanged: " + folder + name + L" " + Counters(counters));
     }
+    // Counted, not kept as lines: the deciding walk comes before each run
+    // of update or mirror mode.
+    void FileDeciding(const CopyCounters&, const std::wstring&, const std::wstring&) override { ++decided; }
     void Waiting() override {
         ++waits;
         if (onWait) onWait();
@@ -147,6 +150,7 @@ public:
     // machine): counted, and seen by onWait, which may throw EAbort.
     int waits = 0;
     std::function<void()> onWait;
+    int decided = 0;
 
 private:
     void Record(const std::wstring& line) {
