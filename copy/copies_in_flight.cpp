@@ -296,7 +296,11 @@ void CopiesInFlight::Count(const HandedOut& copy) {
 // A replacement whose old version was kept, or that replaced a file newer
 // than its source (someone edited the backup): the log says so.
 void CopiesInFlight::NoteReplaced(const HandedOut& copy) {
-    if (!copy.keepOldAt.empty()) ++job_.outcome.filesReplaced;
+    if (!copy.keepOldAt.empty()) {
+        ++job_.outcome.filesReplaced;
+        // As it was: the question about a read-only file took that bit off.
+        SetPathAttributes(copy.keepOldAt, copy.oldAttributes);
+    }
     Note(job_, L"Replaced: " + ShownPath(job_, copy.folder->target) + copy.name +
                    (copy.newerInTarget ? L" (newer in the target)" : L"") +
                    (copy.keepOldAt.empty() ? L"" : L"; the old version is kept as " + ShownPath(job_, copy.keepOldAt)));

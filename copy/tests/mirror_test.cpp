@@ -301,46 +301,68 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct GuardCase {
     const char* name;
-    int sourceFiles;  // the files both have
-    int extraFiles;   // the files only the target has
-    bool confirmed;   // /f
+    int sourceFiles;   // the files both have, the same
+    int changedFiles;  // the files both have, changed in the source
+    int extraFiles;    // the files only the target has
+    bool confirmed;    // /f
     bool held;
+    bool mirror = true;  // else update mode (/u), which removes nothing
 };
 
 class GuardTable : public MirrorTest, public testing::WithParamInterface<GuardCase> {};
 
-// More than 10 files and more than half of the target's files: nothing is
-// removed, and the outcome says why, unless the run was confirmed.
-TEST_P(GuardTable, HoldsBackARemovalOfMostOfTheTarget) {
+// More than 10 files and more than half of the target's files replaced or
+// removed: nothing at all is written, not even the new file, and the outcome
+// says why, unless the run was confirmed. A first run into an empty target
+// is never held.
+TEST_P(GuardTable, HoldsARunThatWouldChangeMostOfTheTarget) {
     const GuardCase& c = GetParam();
+    job.options.mirror = c.mirror;
+    job.options.update = !c.mirror;
     for (int i = 0; i < c.sourceFiles; ++i) {
         WriteFileText(fx.Source(L"s" + std::to_wstring(i) + L".txt"), "s");
         WriteFileText(fx.Target(L"s" + std::to_wstring(i) + L".txt"), "s");
     }
+    for (int i = 0; i < c.changedFiles; ++i) {
+        WriteFileText(fx.Source(L"c" + std::to_wstring(i) + L".txt"), "changed");
+        WriteFileText(fx.Target(L"c" + std::to_wstring(i) + L".txt"), "old");
+    }
     for (int i = 0; i < c.extraFiles; ++i) WriteFileText(fx.Target(L"x" + std::to_wstring(i) + L".txt"), "x");
+    WriteFileText(fx.Source(L"new.txt"), "new");
     job.options.mirrorConfirmed = c.confirmed;
+    const Tree before = TreeFixture::ReadTree(fx.Target());
 
     Run();
 
     EXPECT_EQ(job.outcome.guardHeld, c.held);
-    EXPECT_EQ(job.outcome.filesRemoved, c.held ? 0 : c.extraFiles);
-    EXPECT_EQ(PathAttributes(fx.Target(L"x0.txt")) != INVALID_FILE_ATTRIBUTES, c.held);
-    EXPECT_EQ(PathAttributes(RemovalFolder()) != INVALID_FILE_ATTRIBUTES, !c.held);
     if (c.held) {
+        EXPECT_EQ(TreeFixture::ReadTree(fx.Target()), before) << "a held run wrote into the target";
         EXPECT_EQ(job.outcome.guardText,
-                  L"Nothing was written: the run would have replaced 0 and removed " + std::to_wstring(c.extraFiles) +
-                      L" of the target's " + std::to_wstring(c.extraFiles + c.sourceFiles) +
+                  L"Nothing was written: the run would have replaced " + std::to_wstring(c.changedFiles) +
+                      L" and removed " + std::to_wstring(c.mirror ? c.extraFiles : 0) + L" of the target's " +
+                      std::to_wstring(c.sourceFiles + c.changedFiles + c.extraFiles) +
                       L" files. Check the source; /f confirms.");
+        return;
     }
+    EXPECT_EQ(ReadFileText(fx.Target(L"new.txt")), "new");
+    EXPECT_EQ(job.outcome.filesRemoved, c.mirror ? c.extraFiles : 0);
+    if (c.changedFiles > 0) EXPECT_EQ(ReadFileText(fx.Target(L"c0.txt")), "changed");
+    if (c.extraFiles > 0) EXPECT_EQ(PathAttributes(fx.Target(L"x0.txt")) == INVALID_FILE_ATTRIBUTES, c.mirror);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GuardTable,
-                         testing::Values(GuardCase{"MostAndMoreThanTen", 9, 11, false, true},
-                                         GuardCase{"EmptySource", 0, 11, false, true},
-                                         GuardCase{"Confirmed", 9, 11, true, false},
-                                         GuardCase{"TenAreFew", 0, 10, false, false},
-                                         GuardCase{"HalfIsNotMore", 11, 11, false, false}),
-                         [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GuardTable,
+    testing::Values(GuardCase{"MostAndMoreThanTen", 9, 0, 11, false, true},
+                    GuardCase{"EmptySource", 0, 0, 11, false, true},
+                    GuardCase{"Confirmed", 9, 0, 11, true, false},
+                    GuardCase{"TenAreFew", 0, 0, 10, false, false},
+                    GuardCase{"HalfIsNotMore", 11, 0, 11, false, false},
+                    GuardCase{"ElevenReplacedInUpdateMode", 9, 11, 0, false, true, false},
+                    GuardCase{"TenReplacedAreFew", 0, 10, 0, false, false, false},
+                    GuardCase{"ReplacedAndRemovedTogether", 8, 6, 6, false, true},
+                    GuardCase{"ReplacedAndRemovedConfirmed", 8, 6, 6, true, false},
+                    GuardCase{"FirstRunIntoAnEmptyTarget", 0, 0, 0, false, false}),
+    [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
 // ---- Links, failures, folder times -----------------------------------------------
 
