@@ -21,14 +21,18 @@
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
-//              [--pin CPU] [--breakdown 1] [--only mirror|verify|retries|permissions]
+//              [--pin CPU] [--breakdown 1] [--only mirror|verify|retries|permissions|plan]
 //
 // --only mirror times only the update run (/u) and the mirror run (/m) over
 // the small files against a bare listing of both trees; --only verify the
 // tree copy with and without reading every copy back (/v), on the small and
 // the large files; --only retries the small files' copy with the default
 // retries and with none (/w:0) while nothing fails; --only permissions the
-// small files' copy with and without each copy given its source's security (/p).
+// small files' copy with and without each copy given its source's security (/p);
+// --only plan the deciding walk alone (/m /n) against a first full mirror copy
+// into an empty target, the mirror run over an up-to-date copy against a bare
+// listing, and the deciding walk's peak working set over the small files and
+// over ten times as many, each in a process of its own.
 //
 // --pin CPU pins this process (and the busy process) to one CPU; pin the
 // wineserver too, or the figures mix in its scheduling:
@@ -703,6 +707,81 @@ MirrorFigures MeasureMirror(const std::wstring& source, const std::wstring& targ
     return figures;
 }
 
+// The deciding walk that comes before each run into a target that holds
+// files: on a first full copy (an empty target) of the small files, the dry
+// run (/m /n: the walk alone) against the whole mirror run, rounds
+// alternating which comes first.
+struct PlanFigures {
+    double full = 0, deciding = 0;
+};
+
+PlanFigures MeasurePlan(const std::wstring& source, const std::wstring& target, const Settings& settings,
+                        StatusWindow& window) {
+    auto mirrorRun = [&](bool dryRun) {
+        TreeCopyJob job;
+        job.devicePath = source.substr(0, 6);
+        job.options.mirror = true;
+        job.options.dryRun = dryRun;
+        job.options.copyThreads = CopyThreadsFor(target, 0);
+        job.options.ignoreErrors = true;
+        job.collaborators.progress = &window.Status();
+        window.Status().Restart();
+        CopyTree(job, source.substr(4), target);
+        return dryRun ? job.plan.filesNew : job.outcome.counters.files;
+    };
+    const double sectionStart = Now();
+    std::vector<double> full, deciding;
+    int64_t decided = 0, copied = 0;
+    for (int round = 0; round < settings.rounds; ++round) {
+        for (int way = 0; way < 2; ++way) {
+            RemoveFolderTree(target);
+            CreateDirectoryW(target.c_str(), nullptr);
+            const bool dryRun = (round + way) % 2 == 0;
+            const double start = Now();
+            (dryRun ? decided : copied) = mirrorRun(dryRun);
+            (dryRun ? deciding : full).push_back(Now() - start);
+        }
+    }
+    RemoveFolderTree(target);
+    PlanFigures figures{Median(full), Median(deciding)};
+    std::printf("deciding walk before a first full mirror copy (%d rounds, alternating; %.0f s in all)\n",
+                settings.rounds, Now() - sectionStart);
+    std::printf("  %-32s %9.3f s  (%lld files copied)\n", "CopyTree /m into an empty target", figures.full,
+                (long long)copied);
+    std::printf("  %-32s %9.3f s  %7.3fx  (%lld files decided)\n", "the deciding walk alone (/m /n)", figures.deciding,
+                figures.deciding / figures.full, (long long)decided);
+    std::fflush(stdout);
+    return figures;
+}
+
+// The peak working set of a process that only decides (/m /n) over the tree
+// at `source` into an empty target: run in a process of its own, so that
+// nothing else this benchmark did counts.
+double PlanPeakMegabytes(const std::wstring& source, const std::wstring& target) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" --plan-peak \"" + source + L"\" \"" + target + L"\"";
+    STARTUPINFOW startup{sizeof startup};
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return -1;
+    UniqueKernelHandle process(started.hProcess), thread(started.hThread);
+    WaitForSingleObject(process.Get(), INFINITE);
+    DWORD kilobytes = 0;
+    GetExitCodeProcess(process.Get(), &kilobytes);
+    return kilobytes / 1024.0;
+}
+
+// The child of PlanPeakMegabytes: its exit code is its peak in KB.
+[[noreturn]] void PlanPeakChild(const std::wstring& source, const std::wstring& target) {
+    TreeCopyJob job;
+    job.devicePath = source.substr(0, 6);
+    job.options.mirror = true;
+    job.options.dryRun = true;
+    CopyTree(job, source.substr(4), target);
+    ExitProcess(static_cast<UINT>(PeakWorkingSetMegabytes() * 1024));
+}
+
 // The tree copy with a switch and without it, as many copies in flight as
 // the program chooses, no progress; rounds alternate which comes first. The
 // median with it over the median without. `counted` names what the run with
@@ -839,11 +918,12 @@ void PrintGoal(const char* what, double figure, double limit) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wstring(argv[1]) == L"--spin") Spin(_wtoi(argv[2]));
+    if (argc == 4 && std::wstring(argv[1]) == L"--plan-peak") PlanPeakChild(argv[2], argv[3]);
     Settings settings;
     if (!ReadArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
-                             "[--breakdown 1] [--only mirror|verify|retries|permissions]\n");
+                             "[--breakdown 1] [--only mirror|verify|retries|permissions|plan]\n");
         return 2;
     }
     if (settings.pin >= 0) {
@@ -887,6 +967,29 @@ int wmain(int argc, wchar_t** argv) {
         const double small = MeasurePermissions("small files", root + L"\\small", root + L"\\target", settings);
         std::printf("goals (medians; /p over the plain copy)\n");
         PrintGoal((std::to_string(settings.smallFiles) + " small files, permissions kept").c_str(), small, 1.2);
+        RemoveFolderTree(root);
+        return 0;
+    }
+    if (settings.only == L"plan") {
+        StatusWindow window;
+        const PlanFigures plan = MeasurePlan(root + L"\\small", root + L"\\target", settings, window);
+        const MirrorFigures mirror = MeasureMirror(root + L"\\small", root + L"\\target", settings, window);
+        // Memory flat in the tree's size: the same walk over ten times the files.
+        Settings bigger = settings;
+        bigger.smallFiles = settings.smallFiles * 10;
+        bigger.folders = settings.folders * 10;
+        std::printf("generating %d more small files for the memory figure\n", bigger.smallFiles);
+        std::fflush(stdout);
+        GenerateSmallTree(root + L"\\bigger", bigger);
+        const double small = PlanPeakMegabytes(root + L"\\small", root + L"\\target");
+        const double big = PlanPeakMegabytes(root + L"\\bigger", root + L"\\target");
+        std::printf("peak working set of the deciding walk: %.1f MB at %d files, %.1f MB at %d files: %+.1f MB\n",
+                    small, settings.smallFiles, big, bigger.smallFiles, big - small);
+        std::printf("goals (medians)\n");
+        PrintGoal("deciding walk over the first full copy", plan.deciding / plan.full, 0.10);
+        PrintGoal("mirror run over the bare listing", mirror.mirror / mirror.listing, 1.3);
+        std::printf("  %-44s %8.1f MB  (goal: at most %.1f MB)\n", "memory at ten times the files, above",
+                    big - small, 10.0);
         RemoveFolderTree(root);
         return 0;
     }

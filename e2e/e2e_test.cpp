@@ -1052,8 +1052,8 @@ struct MirrorCase {
 class MirrorRunTest : public EndToEndTest, public testing::WithParamInterface<MirrorCase> {};
 
 // A mirror run moves what the source lacks into the target's removal folder
-// and says so; one that would empty most of the target removes nothing and
-// ends with exit code 1, unless /f confirms it.
+// and says so; one that would empty most of the target writes nothing and
+// ends with exit code 6, unless /f confirms it.
 TEST_P(MirrorRunTest, RemovesWhatTheSourceLacksOrHoldsBackAndSaysSo) {
     const MirrorCase& c = GetParam();
     const std::wstring root = target_ + L"\\";
@@ -1076,17 +1076,96 @@ TEST_P(MirrorRunTest, RemovesWhatTheSourceLacksOrHoldsBackAndSaysSo) {
     for (const auto& [path, content] : TreeOf(root + L".vantorel-removed\\"))
         foundInRemovalFolder |= path.size() > 11 && path.substr(path.size() - 11) == L"\\gone\\x.txt";
     EXPECT_EQ(foundInRemovalFolder, c.removed);
+    // A held run copies nothing either.
     for (const FixtureFile& file : kDataFiles)
-        EXPECT_NE(GetFileAttributesW((root + file.path).c_str()), INVALID_FILE_ATTRIBUTES) << WideToUtf8(file.path);
+        EXPECT_EQ(GetFileAttributesW((root + file.path).c_str()) != INVALID_FILE_ATTRIBUTES, c.exitCode != 6)
+            << WideToUtf8(file.path);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MirrorRunTest,
     testing::Values(MirrorCase{"removes", L"/s /m", 1, 0, "Removed: 2 files, 1 folders.", true},
-                    MirrorCase{"guard", L"/s /m", 11, 1,
-                               "Nothing was removed: the run would have removed 12 of the target's 12 files", false},
+                    MirrorCase{"guard", L"/s /m", 11, 6,
+                               "Nothing was written: the run would have replaced 0 and removed 12 of the target's 12 "
+                               "files. Check the source; /f confirms.",
+                               false},
                     MirrorCase{"confirmed", L"/s /m /f", 11, 0, "Removed: 12 files, 1 folders.", true}),
     [](const testing::TestParamInfo<MirrorCase>& info) { return std::string(info.param.name); });
+
+// Nights of a nightly mirror run as a scheduled task runs it, through the
+// 64-bit program and the 32-bit one users run: the first copies; the second
+// replaces what changed, keeping the old version, and moves aside what the
+// source lost; a bad night (every file changed, as an encrypting program
+// leaves them) is held with exit code 6 and writes nothing; its dry run says
+// so with the same exit code; /f confirms it.
+class NightsTest : public EndToEndTest, public testing::WithParamInterface<const BackEnd*> {
+protected:
+    const BackEnd& Back() const override { return *GetParam(); }
+
+    // One quiet night: its exit code, and its log in *text.
+    DWORD Night(const wchar_t* switches, std::string* text) {
+        const std::wstring log = FreshTempFolder(L"e2e-night-log") + L"night.log";
+        RunningProgram program(ProgramPath(), Arguments(data_ + L"*.*", std::wstring(switches) + L" /q \"/l " + log + L"\""));
+        EXPECT_TRUE(program.Started());
+        EXPECT_TRUE(EndsWithoutABox(program, 60000)) << WideToUtf8(switches);
+        EXPECT_TRUE(ReadWholeFile(log, text)) << "no log";
+        return program.ExitCode();
+    }
+    std::wstring KeptCopyOf(const std::wstring& name) {
+        for (const auto& [path, content] : TreeOf(target_ + L"\\.vantorel-removed\\"))
+            if (path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0)
+                return Utf8ToWide(content);
+        return {};
+    }
+};
+
+TEST_P(NightsTest, TwoNightsThenABadNightIsHeldItsDryRunSaysSoAndFConfirms) {
+    for (int i = 0; i < 14; ++i) ASSERT_TRUE(WriteWholeFile(data_ + L"f" + std::to_wstring(i) + L".txt", "night one"));
+    std::string text;
+    ASSERT_EQ(Night(L"/s /m /r", &text), 0u) << text;
+
+    ASSERT_TRUE(WriteWholeFile(data_ + L"notes.txt", "the second night's notes, longer"));
+    ASSERT_TRUE(DeleteFileW((data_ + L"readme.txt").c_str()));
+    EXPECT_EQ(Night(L"/s /m /r", &text), 0u) << text;
+    EXPECT_NE(text.find(" Removed: 1 files, 0 folders. Replaced: 1 files."), std::string::npos) << text;
+    EXPECT_EQ(KeptCopyOf(L"\\notes.txt"), L"second file at the top\r\n");
+    EXPECT_EQ(KeptCopyOf(L"\\readme.txt"), Utf8ToWide(kDataFiles[0].content));
+
+    // Every file the target holds changes at once.
+    for (const auto& [path, content] : TreeOf(data_)) {
+        if (path.back() == L'\\') continue;
+        SetFileAttributesW((data_ + path).c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteWholeFile(data_ + path, "ENCRYPTED: pay to get this file back.")) << WideToUtf8(path);
+    }
+    const std::map<std::wstring, std::string> before = TreeOf(target_ + L"\\");
+    EXPECT_EQ(Night(L"/s /m /r", &text), 6u) << text;
+    EXPECT_NE(text.find("Nothing was written: the run would have replaced 19 and removed 0 of the target's 19 files. "
+                        "Check the source; /f confirms."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Exit code 6"), std::string::npos) << text;
+    EXPECT_EQ(TreeOf(target_ + L"\\"), before) << "a held night wrote into the target";
+
+    EXPECT_EQ(Night(L"/s /m /r /n", &text), 6u) << text;
+    EXPECT_NE(text.find("Dry run, nothing written: would copy 0 files (0.000 B), replace 19 files ("),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Would replace: " + WideToUtf8(data_) + "notes.txt => "), std::string::npos) << text;
+    EXPECT_EQ(TreeOf(target_ + L"\\"), before) << "the dry run wrote into the target";
+
+    EXPECT_EQ(Night(L"/s /m /r /f", &text), 0u) << text;
+    EXPECT_NE(text.find(" Replaced: 19 files."), std::string::npos) << text;
+    // Confirmed, the target is the source's image again, the old versions kept beside.
+    const std::map<std::wstring, std::string> after = TreeOf(target_ + L"\\");
+    for (const auto& [path, content] : TreeOf(data_)) {
+        const auto copied = after.find(path);
+        EXPECT_TRUE(copied != after.end() && copied->second == content) << WideToUtf8(path);
+    }
+    EXPECT_EQ(KeptCopyOf(L"\\f13.txt"), L"night one");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NightsTest, testing::Values(&kLibrary64, &kTool32),
+                         [](const testing::TestParamInfo<const BackEnd*>& info) { return std::string(info.param->name); });
 
 // /v reads every copy back: the report counts them on a line of its own,
 // the log on the report's line; with /u the unchanged files are not read.
