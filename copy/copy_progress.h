@@ -9,6 +9,14 @@ struct CopyCounters {
     int64_t bytes = 0;  // listed sizes of the files copied
 };
 
+// What a run will copy in all, as it decided before copying: the files and
+// their listed bytes (what is left out, and in update mode what is
+// unchanged, not counted).
+struct CopyTotals {
+    int64_t files = 0;
+    int64_t bytes = 0;
+};
+
 // What a copy job tells whoever shows its progress: what happens, in order.
 // How and when any of it reaches the screen is the listener's business.
 // Calls that may throw EAbort are where the user can cancel the job.
@@ -31,11 +39,13 @@ public:
     // The counters so far and the file as the user knows it. Comes as often
     // as quick copies do. May throw EAbort.
     virtual void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) = 0;
-    // Before a run into a target that holds files already writes anything,
-    // it decides about each file (copy/tree_plan.h); a dry run does only that.
-    // The counters so far and the file as the user knows it. Comes as often
-    // as quick copies do. May throw EAbort.
+    // Before a run copies anything, it decides about each file and counts
+    // what it will do (copy/tree_plan.h); a dry run does only that. The
+    // counters so far and the file as the user knows it. Comes as often as
+    // quick copies do. May throw EAbort.
     virtual void FileDeciding(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) = 0;
+    // Decided: what the copy that follows will copy in all. Never throws.
+    virtual void Totals(const CopyTotals& totals) = 0;
     // A large file's copy goes on, about once per screen frame: the counters
     // with the bytes copied of it so far. May throw EAbort: the copy stops.
     // With several copies in flight, the oldest of them.

@@ -75,10 +75,11 @@ void Decide(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPl
     }
 }
 
-// Decides every action before anything is written into a target that holds
-// files already. True when the copy goes on; false when the deciding walk is
-// the whole run: the guard held it (nothing is written), or the target is
-// the source's image already (what the walk found is the run's outcome).
+// Decides every action before anything is written: the totals the progress
+// shows, and in update and mirror mode what may end the run here. True when
+// the copy goes on; false when the deciding walk is the whole run: the guard
+// held it (nothing is written), or the target is the source's image already
+// (what the walk found is the run's outcome).
 bool DecideFirst(TreeCopyJob& job, const std::wstring& sourceFolder, const SnapshotPlace& top,
                  const std::wstring& targetFolder) {
     HeldNotes held(job);
@@ -90,11 +91,16 @@ bool DecideFirst(TreeCopyJob& job, const std::wstring& sourceFolder, const Snaps
         job.outcome = heldRun;
         return false;
     }
-    if (job.plan.NothingToWrite() && !job.options.permissions && held.AllHeld()) {
+    if (job.options.Updates() && job.plan.NothingToWrite() && !job.options.permissions && held.AllHeld()) {
         held.Pass();
         return false;
     }
     job.outcome = {};
+    const TreePlan& plan = job.plan;
+    Tell(job, [&plan](CopyProgress& progress) {
+        progress.Totals({plan.filesNew + plan.filesReplaced + plan.filesAsked,
+                         plan.bytesNew + plan.bytesReplaced + plan.bytesAsked});
+    });
     return true;
 }
 
@@ -118,7 +124,7 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
         Tell(job, [](CopyProgress& progress) { progress.CatchUp(); });
         return;
     }
-    const bool copies = !job.options.Updates() || DecideFirst(job, sourceFolder, top, targetFolder);
+    const bool copies = DecideFirst(job, sourceFolder, top, targetFolder);
     if (job.outcome.guardHeld) return;
     // What a run into the same target that was killed left half written goes
     // first: no file of it may pass for a whole one.

@@ -13,6 +13,7 @@ struct TreePlan {
     int64_t bytesReplaced = 0;
     int64_t filesUnchanged = 0;
     int64_t filesAsked = 0;  // existing files a person would be asked about (kept when nobody answers)
+    int64_t bytesAsked = 0;
     int64_t foldersNew = 0;
     int64_t foldersRetouched = 0;  // folders that are there, whose attributes or times differ from their source's
     int64_t filesRemoved = 0;   // mirror mode: what the source lacks, a folder's content counted too

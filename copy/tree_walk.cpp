@@ -89,6 +89,7 @@ void PlanFile(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
             break;
         case FileAction::kAskToReplace:
             ++plan.filesAsked;
+            plan.bytesAsked += entry.size;
             NoteWould(job, L"Would ask about: ", sourceFolder, targetFolder, entry, L", it exists");
             break;
         case FileAction::kUnchanged:

@@ -47,8 +47,10 @@ void StatusLine::FileUnchanged(const CopyCounters& counters, const std::wstring&
 }
 
 void StatusLine::FileDeciding(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) {
-    QuickFile(counters, folder, name, L"Comparing: ");
+    QuickFile(counters, folder, name, L"Counting: ");
 }
+
+void StatusLine::Totals(const CopyTotals& totals) { totals_ = totals; }
 
 void StatusLine::QuickFile(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
                            const wchar_t* verb) {

@@ -52,6 +52,7 @@ public:
     void FileCopying(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
     void FileUnchanged(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
     void FileDeciding(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name) override;
+    void Totals(const CopyTotals& totals) override;
     void Waiting() override;
     void CatchUp() override;
 
@@ -85,4 +86,5 @@ private:
     CopyCounters heldCounters_;
     std::wstring heldPath_;
     const wchar_t* heldVerb_ = L"";
+    CopyTotals totals_;  // what the copy copies in all, once decided
 };

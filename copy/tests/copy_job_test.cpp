@@ -61,6 +61,7 @@ public:
     // Counted, not kept as events: the deciding walk comes before each run of
     // update or mirror mode.
     void FileDeciding(const CopyCounters&, const std::wstring&, const std::wstring&) override { ++decided; }
+    void Totals(const CopyTotals& told) override { totals = told; }
     void Waiting() override {
         if (cancelAtWait && --cancelAtWait == 0) throw EAbort();
     }
@@ -71,6 +72,7 @@ public:
     int cancelAtStatus = 0;  // throw EAbort at this status text (1 = the first)
     int cancelAtWait = 0;    // throw EAbort at this wait (the window is closed)
     int decided = 0;
+    CopyTotals totals;
     std::vector<std::wstring> events;
     std::vector<Shown> shown;
     Answer answer = Answer::Ok;

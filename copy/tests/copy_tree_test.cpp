@@ -703,8 +703,9 @@ TEST_F(PlantedTargetLink, TheTopTargetIsTakenAsGiven) {
     EXPECT_TRUE(target.asked.empty()) << testing::PrintToString(target.asked);
 }
 
-// Only folders that were there are asked about, each once; the ones the copy
-// makes cost nothing more.
+// Only folders that were there are asked about: once as the run decides and
+// once more as the copy enters them (it checks what it enters as it comes);
+// the ones the copy makes cost nothing more.
 TEST_F(PlantedTargetLink, OnlyFoldersThatExistedAreChecked) {
     MakeFolder(fx.Target());
     MakeFolder(fx.Target(L"sub"));
@@ -712,7 +713,7 @@ TEST_F(PlantedTargetLink, OnlyFoldersThatExistedAreChecked) {
     Copy();
 
     EXPECT_EQ(Copied(), TreeFixture::ReadTree(fx.Source()));
-    EXPECT_EQ(target.asked, std::vector<std::wstring>{fx.Target(L"sub")});
+    EXPECT_EQ(target.asked, (std::vector<std::wstring>{fx.Target(L"sub"), fx.Target(L"sub")}));
     EXPECT_EQ(job.outcome.counters.dirs, 2);
     EXPECT_TRUE(notes.empty());
 }

@@ -133,6 +133,10 @@ public:
     // Counted, not kept as lines: the deciding walk comes before each run
     // of update or mirror mode.
     void FileDeciding(const CopyCounters&, const std::wstring&, const std::wstring&) override { ++decided; }
+    void Totals(const CopyTotals& told) override {
+        totals = told;
+        ++totalsTold;
+    }
     void Waiting() override {
         ++waits;
         if (onWait) onWait();
@@ -151,6 +155,9 @@ public:
     int waits = 0;
     std::function<void()> onWait;
     int decided = 0;
+    // The totals, kept apart from the events too.
+    CopyTotals totals;
+    int totalsTold = 0;
 
 private:
     void Record(const std::wstring& line) {
