@@ -11,6 +11,8 @@
 // run over an up-to-date copy is timed against a bare listing of both trees.
 // The small files are copied with the default retries and with none (/w:0):
 // retries cost nothing while nothing fails (--only retries: that alone).
+// The whole progress path is also timed without its bar, totals and time
+// left (the status line as it was before them): what the bar costs.
 // Every way runs in each round, the order rotating; medians and minimums are
 // printed, then each goal's figure.
 // With --only verify, only the cost of reading every copy back (/v) is
@@ -57,6 +59,7 @@
 #include "copy/copy_threads.h"
 #include "copy/copy_tree.h"
 #include "copy/file_copy.h"
+#include "copy/forwarding_progress.h"
 #include "shell/status_line.h"
 #include "testing/file_tree.h"
 #include "win32/cancel.h"
@@ -221,6 +224,8 @@ public:
                                 50, 640, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         panel_ = StatusPanel(window_, 1);
         MoveWindow(panel_.Handle(), 0, 140, 600, 18, TRUE);
+        bar_ = ProgressBar(window_, 2);
+        MoveWindow(bar_.Handle(), 4, 122, 592, 12, TRUE);
         ShowWindow(window_, SW_SHOWNORMAL);
         SetForegroundWindow(window_);
         SetActiveForm(window_);
@@ -238,8 +243,18 @@ public:
 private:
     HWND window_ = nullptr;
     StatusPanel panel_;
+    ProgressBar bar_;
+    JobMeter meter_{bar_, nullptr};
     bool closeRequested_ = false;
-    StatusLine statusLine_{panel_, closeRequested_, ShowMessageBox};
+    StatusLine statusLine_{panel_, meter_, closeRequested_, ShowMessageBox};
+};
+
+// The status line as it was before the progress bar: told no totals, it
+// moves no bar, learns no time left and shows the counters alone.
+class WithoutTotals final : public ForwardingProgress {
+public:
+    using ForwardingProgress::ForwardingProgress;
+    void Totals(const CopyTotals&) override {}
 };
 
 double TimeOnce(const std::function<void()>& copy, const std::wstring& target) {
@@ -324,6 +339,7 @@ struct TreeFigures {
     double bare = 0, full = 0, xcopy = 0;  // medians; full: with as many copies in flight as the program chooses
     double byCopies[4] = {};               // full, with 1, 2, 4 and 8 copies in flight
     double bareOnTwoThreads = 0;           // the bare loop's copies on 2 threads
+    double withoutBar = 0;                 // full, the status line without the bar and totals
     int64_t files = 0, xcopyFiles = 0;
     double peakMegabytes = 0;  // peak working set after the tree's rounds
 };
@@ -335,6 +351,7 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     const std::wstring device = source.substr(0, 6);  // "\\?\C:"
     const int chosen = CopyThreadsFor(target, 0);
     auto treeCopy = [&](CopyProgress* progress, int copies, int64_t temporaryFrom = kTemporaryFromBytes) {
+        window.Status().Restart();  // the bar empty again
         TreeCopyJob job;
         job.options.temporaryFromBytes = temporaryFrom;
         job.options.copyThreads = copies;
@@ -358,6 +375,8 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     const std::string chosenName =
         "CopyTree, full, " + std::to_string(chosen) + (chosen == 1 ? " copy (chosen)" : " copies (chosen)");
     ways.push_back({chosenName.c_str(), [&] { treeCopy(&window.Status(), chosen); }});
+    WithoutTotals withoutBar(window.Status());
+    ways.push_back({"  full, status line without bar", [&] { treeCopy(&withoutBar, chosen); }});
     ways.push_back({"xcopy /E /I /Q /Y", [&] { XCopy(source, target); },
                     [&] { figures.xcopyFiles = CountFiles(target); }});
     int64_t threadedFiles = 0;
@@ -385,7 +404,8 @@ TreeFigures Measure(const char* title, const std::wstring& source, const std::ws
     RemoveFolderTree(target);
     figures.bare = Median(ways[0].seconds);
     figures.full = Median(ways[1].seconds);
-    figures.xcopy = Median(ways[2].seconds);
+    figures.withoutBar = Median(ways[2].seconds);
+    figures.xcopy = Median(ways[3].seconds);
     for (int i = 0; i < 4; ++i) figures.byCopies[i] = Median(ways[firstCount + i].seconds);
     figures.bareOnTwoThreads = Median(ways[firstCount - 1].seconds);
     figures.peakMegabytes = PeakWorkingSetMegabytes();
@@ -420,11 +440,16 @@ void MeasureSteps(StatusWindow& window) {
     std::wstring text;
     perCall("progress text, no measuring", [&](int i) {
         counters.files = i;
-        text = ProgressText(counters, path, nullptr, 0);
+        text = ProgressText(CountersText(counters), path, nullptr, 0);
+    });
+    const CopyTotals totals{30000, 4'500'000'000};
+    perCall("progress text with totals, time left", [&](int i) {
+        counters.files = i;
+        text = ProgressText(TotalsText(counters, totals, 180.0), path, nullptr, 0);
     });
     perCall("progress text, measured", [&](int i) {
         counters.files = i;
-        text = ProgressText(counters, path, measure, panel.Width());
+        text = ProgressText(CountersText(counters), path, measure, panel.Width());
     });
     perCall("text width (one measurement)", [&](int) { measure(path); });
     perCall("window text stored (no paint)", [&](int i) {
@@ -1068,6 +1093,10 @@ int wmain(int argc, wchar_t** argv) {
         PrintGoal((std::to_string(settings.busyFiles) + " files beside a busy process").c_str(),
                   busyTree.full / busyTree.bare, 1.20);
     PrintGoal("large files", largeTree.full / largeTree.bare, 1.02);
+    std::printf("the progress bar, totals and time left (full progress path over the same without them)\n");
+    PrintGoal("small files", smallTree.full / smallTree.withoutBar, 1.02);
+    PrintGoal("deep tree", deepTree.full / deepTree.withoutBar, 1.02);
+    PrintGoal("large files", largeTree.full / largeTree.withoutBar, 1.02);
     PrintGoal("default retries over /w:0, nothing failing", retries.retries / retries.none, 1.02);
     std::printf("ahead of xcopy (full progress path over xcopy)\n");
     PrintGoal("small files", smallTree.full / smallTree.xcopy, 1.0);

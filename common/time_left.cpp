@@ -63,6 +63,8 @@ void TimeLeftEstimator::Add(double seconds, int64_t files, int64_t bytes) {
         perMegabyte = 0;
         perFile = tf_ / a11;
     }
+    perFile_ = perFile;
+    perMegabyte_ = perMegabyte;
     const double left = perFile * static_cast<double>(std::max<int64_t>(totalFiles_ - files, 0)) +
                         perMegabyte * static_cast<double>(std::max<int64_t>(totalBytes_ - bytes, 0)) / kMegabyte;
     if (!shown_) {
@@ -88,6 +90,16 @@ void TimeLeftEstimator::Resume(double seconds) {
 std::optional<double> TimeLeftEstimator::SecondsLeft() const {
     if (!shown_ || copying_ < kQuietSeconds) return std::nullopt;
     return std::max(*shown_, 0.0);
+}
+
+double TimeLeftEstimator::ShareDone(int64_t files, int64_t bytes) const {
+    const double fileShare = totalFiles_ > 0 ? static_cast<double>(files) / static_cast<double>(totalFiles_) : 1.0;
+    const double byteShare = totalBytes_ > 0 ? static_cast<double>(bytes) / static_cast<double>(totalBytes_) : 1.0;
+    const double fileCost = perFile_ * static_cast<double>(totalFiles_);
+    const double byteCost = perMegabyte_ * static_cast<double>(totalBytes_) / kMegabyte;
+    const double share = fileCost + byteCost > 0 ? (fileCost * fileShare + byteCost * byteShare) / (fileCost + byteCost)
+                                                 : (fileShare + byteShare) / 2;
+    return std::clamp(share, 0.0, 1.0);
 }
 
 std::wstring TimeLeftText(double seconds) {

@@ -29,6 +29,11 @@ public:
     // nothing is known of the costs.
     std::optional<double> SecondsLeft() const;
 
+    // How much of the copy is done, 0 to 1: the files and bytes done, each
+    // weighed with its cost as learnt so far (alike while nothing is known).
+    // Not steady: the weights change as the copy goes on.
+    double ShareDone(int64_t files, int64_t bytes) const;
+
 private:
     void Learn(double seconds, double files, double megabytes);
 
@@ -41,6 +46,7 @@ private:
     // The weighted sums of the least-squares fit of a step's time to its
     // files and megabytes, older steps weighing less.
     double ff_ = 0, fm_ = 0, mm_ = 0, tf_ = 0, tm_ = 0;
+    double perFile_ = 0, perMegabyte_ = 0;  // the costs fitted last
     std::optional<double> shown_;  // the smoothed figure, as of copying_
 };
 

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "copy/copy_threads.h"
 #include "copy/copy_tree.h"
+#include "copy/forwarding_progress.h"
 #include "copy/path_calls.h"
 #include "copy/job_log.h"
 #include "copy/job_report.h"
@@ -116,15 +117,30 @@ const FileSecurity& SecurityOf(const CopyJobInputs& inputs) {
 }
 
 // What one run of the job carries from step to step.
+// The tree copy's progress as the host shows it; what the copy decided to
+// copy goes to the log as well, before the copy starts.
+class LoggedTotals final : public ForwardingProgress {
+public:
+    LoggedTotals(CopyProgress& shown, const CopyJobInputs& inputs) : ForwardingProgress(shown), inputs_(inputs) {}
+    void Totals(const CopyTotals& totals) override {
+        Log(inputs_, ToCopyText(totals));
+        ForwardingProgress::Totals(totals);
+    }
+
+private:
+    const CopyJobInputs& inputs_;
+};
+
 struct JobRun {
     JobRun(const CopyJobInputs& inputs, CopyJobHost& host, CopyJobResult& result)
-        : inputs(inputs), host(host), result(result), progress(host.Progress()),
+        : inputs(inputs), host(host), result(result), progress(host.Progress()), treeProgress(progress, inputs),
           source(WithTrailingBackslash(inputs.sourceFolder)), target(LongPathTarget(inputs.targetFolder)) {}
 
     const CopyJobInputs& inputs;
     CopyJobHost& host;
     CopyJobResult& result;
     CopyProgress& progress;
+    LoggedTotals treeProgress;
     const std::wstring source;  // as the user wrote it, with a trailing backslash
     const std::wstring target;  // in the form the copy uses
     HeldSnapshot shadow;
@@ -210,7 +226,7 @@ void PrepareTreeCopy(JobRun& run, bool auditOn) {
     job.options = inputs.options;
     // An empty mask (a source that ends in "\", a field left empty) is the whole folder.
     if (job.options.mask.empty()) job.options.mask = L"*.*";
-    job.collaborators.progress = &run.progress;
+    job.collaborators.progress = &run.treeProgress;
     job.collaborators.questions = &run.host;
     if (inputs.log) job.collaborators.note = [&inputs](const std::wstring& line) { inputs.log->Line(line); };
     job.options.copyThreads = CopyThreadsFor(run.target, inputs.options.copyThreads);
@@ -313,6 +329,10 @@ void Report(JobRun& run, bool released, const std::string& releaseWhy) {
     if (outcome.guardHeld) {
         boxText += L"\r" + outcome.guardText;
         Log(run.inputs, outcome.guardText);
+    }
+    if (!options.dryRun) {
+        const std::wstring speed = AverageSpeedText(outcome.counters, outcome.copySeconds);
+        if (!speed.empty()) Log(run.inputs, speed);
     }
     if (released) {
         Log(run.inputs, L"Shadow copy released.");

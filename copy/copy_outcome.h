@@ -71,6 +71,9 @@ struct CopyOutcome {
     int64_t foldersSecurityNotKept = 0;
     int64_t filesSecurityUpdated = 0;
     std::wstring permissionsLost;
+    // Seconds from the end of the deciding walk to the end of the copying
+    // walk: what the average speed in the log is of.
+    double copySeconds = 0;
 
     // Files or folders arrived without their source's permissions.
     bool PermissionsNotKept() const {

@@ -11,6 +11,7 @@
 #include "copy/tree_questions.h"
 #include "copy/tree_security.h"
 #include "copy/tree_walk.h"
+#include "win32/steady_clock.h"
 
 namespace {
 
@@ -96,11 +97,6 @@ bool DecideFirst(TreeCopyJob& job, const std::wstring& sourceFolder, const Snaps
         return false;
     }
     job.outcome = {};
-    const TreePlan& plan = job.plan;
-    Tell(job, [&plan](CopyProgress& progress) {
-        progress.Totals({plan.filesNew + plan.filesReplaced + plan.filesAsked,
-                         plan.bytesNew + plan.bytesReplaced + plan.bytesAsked});
-    });
     return true;
 }
 
@@ -126,6 +122,12 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
     }
     const bool copies = DecideFirst(job, sourceFolder, top, targetFolder);
     if (job.outcome.guardHeld) return;
+    if (copies) {
+        const TreePlan& plan = job.plan;
+        const CopyTotals totals{plan.filesNew + plan.filesReplaced + plan.filesAsked,
+                                plan.bytesNew + plan.bytesReplaced + plan.bytesAsked};
+        Tell(job, [&totals](CopyProgress& progress) { progress.Totals(totals); });
+    }
     // What a run into the same target that was killed left half written goes
     // first: no file of it may pass for a whole one.
     const JournalNotes journalNotes = [&job](const JournalNote& note) {
@@ -133,8 +135,10 @@ void CopyTree(TreeCopyJob& job, const std::wstring& sourceFolder, const std::wst
     };
     RemoveWhatKilledJobsLeft(targetFolder, journalNotes);
     if (copies) {
+        const uint64_t copyBegan = SteadyMicroseconds();
         StartKeepingSecurity(job, targetFolder);
         CopyWalk(job, sourceFolder, top, targetFolder, journalNotes);
+        job.outcome.copySeconds = static_cast<double>(SteadyMicroseconds() - copyBegan) / 1e6;
     }
     // Only a walk that ended whole tells what the source no longer has: one
     // that stopped at a lost target left folders unlisted. The removal

@@ -6,6 +6,18 @@ std::wstring NoSnapshotText(const std::wstring& drive) {
     return L"No shadow copy of " + drive + L" could be made: nothing was copied.";
 }
 
+std::wstring ToCopyText(const CopyTotals& totals) {
+    return L"To copy: " + std::to_wstring(totals.files) + L" files, " +
+           FormatByteSize(5, static_cast<double>(totals.bytes));
+}
+
+std::wstring AverageSpeedText(const CopyCounters& counters, double seconds) {
+    if (counters.files == 0 || seconds <= 0) return {};
+    return L"Average speed: " + FormatByteSize(3, static_cast<double>(counters.bytes) / seconds) + L"/s, " +
+           FormatSignificant(3, static_cast<double>(counters.files) / seconds) + L" files/s (" +
+           FormatSignificant(3, seconds) + L" s of copying).";
+}
+
 std::wstring CopyReportText(const CopyCounters& counters) {
     return L"Copied " + std::to_wstring(counters.files) + L" files, " + std::to_wstring(counters.dirs) + L" dirs, " +
            FormatByteSize(5, static_cast<double>(counters.bytes)) + L".";

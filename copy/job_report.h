@@ -11,6 +11,14 @@
 // What the status line says after no shadow copy of the drive ("C:") could be made.
 std::wstring NoSnapshotText(const std::wstring& drive);
 
+// "To copy: 1234 files, 4.5000 GB": what the run decided it copies, at the
+// start of the copy in its log.
+std::wstring ToCopyText(const CopyTotals& totals);
+
+// "Average speed: 12 MB/s, 340 files/s (35.2 s of copying)."; empty when
+// nothing was copied.
+std::wstring AverageSpeedText(const CopyCounters& counters, double seconds);
+
 // "Copied %d files, %d dirs, %s."
 std::wstring CopyReportText(const CopyCounters& counters);
 

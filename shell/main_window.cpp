@@ -29,6 +29,7 @@ MainWindow::MainWindow(const MainWindowArgs& args)
     };
     BrowseFolder = [](const FolderBrowserArgs& browse) { return BrowseForFolder(browse); };
     ShowBox = [](const MessageBoxArgs& box) { return ShowMessageBox(box); };
+    ShowOnTaskbar = [this](ProgressState state, uint64_t done, uint64_t total) { taskbar_.Show(state, done, total); };
     exitAction = Action{L"Exit", [this] { CloseProgram(); }};
     copyAction = Action{L"Copy", [this] { RunCopy(); }};
     aboutAction = Action{L"About", [this] { ShowAbout(); }};
@@ -44,6 +45,7 @@ MainWindow::MainWindow(const MainWindowArgs& args)
     const DWORD exStyle = WS_EX_CONTROLPARENT;
     CreateWindowFor(kMainWindowClass, kApplicationTitle, style, exStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     Scale(511), Scale(532), nullptr, menu);
+    TaskbarProgress::AllowButtonCreatedMessage(Handle());
     CreateControls();
     // Sized for the DPI of the monitor it is on, which may not be the system's.
     ApplyDpi(WindowDpi(Handle()));
@@ -172,6 +174,10 @@ void MainWindow::OnCommand(int id) {
 }
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TaskbarProgress::ButtonCreatedMessage()) {
+        taskbar_.ButtonCreated(Handle());
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam));

@@ -20,8 +20,10 @@
 #include "win32/picture.h"
 #include "win32/status_panel.h"
 #include "win32/picture_button.h"
+#include "win32/progress_bar.h"
 #include "win32/rich_label.h"
 #include "win32/speed_button.h"
+#include "win32/taskbar_progress.h"
 #include "win32/ui_metrics.h"
 #include "win32/window.h"
 
@@ -48,6 +50,7 @@ enum MainWindowId : int {
     kIdLabelTo,
     kIdLabelOptions,
     kIdUpdate,
+    kIdProgress,
     kIdMenuExit = 1101,
     kIdMenuCopy,
     kIdMenuAbout,
@@ -95,6 +98,7 @@ public:
     SpeedButton browseSourceButton, browseTargetButton;
     PictureButton copyButton;
     CheckBox subfoldersBox, junctionsBox, ignoreErrorsBox, overwriteBox, overwriteReadOnlyBox, updateBox;
+    ProgressBar progressBar;  // a copy job's share done
     StatusPanel statusPanel;
 
     Action exitAction, copyAction, aboutAction;
@@ -115,9 +119,15 @@ public:
     std::function<void(const std::string& address)> OpenWebPage;
     std::function<std::optional<std::wstring>(const FolderBrowserArgs&)> BrowseFolder;
     BoxFunction ShowBox;
+    // What the window's taskbar button shows of a copy job's progress.
+    JobMeter::TaskbarFunction ShowOnTaskbar;
 
     // Where a copy job shows its steps and files, and the user cancels it.
     StatusLine& JobStatus() { return statusLine_; }
+    // Where it shows how far it is, on the bar and the taskbar button.
+    JobMeter& Meter() { return jobMeter_; }
+    // A box the job waits on: the bar and the time left pause meanwhile.
+    Answer AskDuringJob(const MessageBoxArgs& box);
 
     // What the window does on its own and for its controls.
     void FillDefaultFolders();
@@ -168,7 +178,12 @@ private:
     friend class WindowCopyJobHost;
     bool jobRunning_ = false;      // one copy job at a time
     bool closeRequested_ = false;  // closing waits for the running job to stop
-    StatusLine statusLine_{statusPanel, closeRequested_, [this](const MessageBoxArgs& box) { return ShowBox(box); }};
+    TaskbarProgress taskbar_;
+    JobMeter jobMeter_{progressBar, [this](ProgressState state, uint64_t done, uint64_t total) {
+                           if (ShowOnTaskbar) ShowOnTaskbar(state, done, total);
+                       }};
+    StatusLine statusLine_{statusPanel, jobMeter_, closeRequested_,
+                           [this](const MessageBoxArgs& box) { return AskDuringJob(box); }};
     BatchRequest batchRequest_;         // the batch run's command line, read once
     bool batchRequestTaken_ = false;    // the program was started with arguments
     bool activatedBefore_ = false;      // the first activation has come

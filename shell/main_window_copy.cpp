@@ -61,19 +61,22 @@ CopyJobInputs InputsFromFields(const MainWindow& window) {
 }
 }  // namespace
 
-// The window asks the person: each question and message is a box.
+// The window asks the person: each question and message is a box. The bar
+// shows a question waiting as paused, and an error or a report of a job that
+// did not end well as stopped.
 class WindowCopyJobHost : public CopyJobHost {
 public:
-    explicit WindowCopyJobHost(MainWindow& window) : window_(window) {}
+    // result: the job's, filled before its report.
+    WindowCopyJobHost(MainWindow& window, const CopyJobResult& result) : window_(window), result_(result) {}
 
     Answer AskOverwrite(const std::wstring& question) override {
-        return window_.ShowBox(OverwriteQuestionBox(question));
+        return window_.AskDuringJob(OverwriteQuestionBox(question));
     }
     Answer AskOverwriteReadOnly(const std::wstring& question) override {
-        return window_.ShowBox(OverwriteQuestionBox(question));
+        return window_.AskDuringJob(OverwriteQuestionBox(question));
     }
     Answer AskAfterCopyError(const std::wstring& question) override {
-        return window_.ShowBox(CopyErrorQuestionBox(question));
+        return window_.AskDuringJob(CopyErrorQuestionBox(question));
     }
     CopyProgress& Progress() override { return window_.statusLine_; }
     void SetBusyCursor(bool busy) override {
@@ -83,10 +86,15 @@ public:
             cursor_.reset();
     }
     void WarnNoSnapshot(const std::wstring& warning) override {
+        window_.Meter().Ended(true);  // the job ends here
         window_.ShowBox(OkBoxArgs(MessageKind::Warning, warning));
     }
-    void ShowError(const std::wstring& error) override { window_.ShowBox(OkBoxArgs(MessageKind::Error, error)); }
+    void ShowError(const std::wstring& error) override {
+        window_.Meter().Ended(true);
+        window_.ShowBox(OkBoxArgs(MessageKind::Error, error));
+    }
     void ShowReport(const std::wstring& report, bool problem) override {
+        window_.Meter().Ended(problem || result_.exit != JobExit::kCopied);
         const bool batch = window_.batchMode;
         // In batch mode OK (or the countdown) closes the window once the job has ended.
         if (window_.ShowBox(ReportBox(report, problem, batch)) == Answer::Ok && batch) window_.closeRequested_ = true;
@@ -94,8 +102,18 @@ public:
 
 private:
     MainWindow& window_;
+    const CopyJobResult& result_;
     std::optional<WaitCursor> cursor_;
 };
+
+Answer MainWindow::AskDuringJob(const MessageBoxArgs& box) {
+    jobMeter_.Pause();
+    struct Resumed {
+        JobMeter& meter;
+        ~Resumed() { meter.Resume(); }
+    } resumed{jobMeter_};
+    return ShowBox(box);
+}
 
 void MainWindow::RunCopy() {
     // Copy given again while a job runs (its status updates let the window
@@ -110,6 +128,8 @@ void MainWindow::RunCopy() {
         ~JobEnd() {
             window.jobRunning_ = false;
             window.lastJob_ = result;
+            // The report has closed: the bar and the taskbar button have nothing to show.
+            window.jobMeter_.Clear();
             if (window.closeRequested_) PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
         }
     } jobEnd{*this, result};
@@ -121,7 +141,7 @@ void MainWindow::RunCopy() {
     // Unattended, Escape asks nothing: only closing the window cancels.
     statusLine_.SetEscapeAsks(!unattended);
     statusLine_.Restart();
-    WindowCopyJobHost window(*this);
+    WindowCopyJobHost window(*this, result);
     UnattendedHost nobody(window, inputs.log);
     RunCopyJob(inputs, unattended ? static_cast<CopyJobHost&>(nobody) : window, &result);
 }

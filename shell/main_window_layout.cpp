@@ -11,6 +11,8 @@ namespace {
 
 // Heights of the regions at 96 dpi.
 constexpr int kStatusHeight = 18;
+constexpr int kProgressRowHeight = 18;  // the progress bar and room around it
+constexpr int kProgressBarHeight = 12;
 constexpr int kJobBorder = 4;  // the white frame around the three groups
 constexpr int kSourceGroupHeight = 89;
 constexpr int kTargetGroupHeight = 41;
@@ -69,13 +71,14 @@ void MainWindow::CreateControls() {
     overwriteBox = CheckBox(self, CheckBoxArgs{kIdOverwrite, L"Overwrite existing files (/&y)", false});
     overwriteReadOnlyBox = CheckBox(self, CheckBoxArgs{kIdOverwriteReadOnly, L"Overwrite &read-only files (/r)", false});
     updateBox = CheckBox(self, CheckBoxArgs{kIdUpdate, L"&Update (/u)", false});
+    progressBar = ProgressBar(self, kIdProgress);
     statusPanel = StatusPanel(self, kIdStatus);
 }
 
 RECT MainWindow::JobAreaRect() const {
     RECT client{};
     GetClientRect(Handle(), &client);
-    const int bottom = client.bottom - Px(kStatusHeight);
+    const int bottom = client.bottom - Px(kStatusHeight) - Px(kProgressRowHeight);
     return RECT{0, bottom - Px(kJobHeight), client.right, bottom};
 }
 
@@ -89,6 +92,10 @@ void MainWindow::Layout() {
     Place(banner.Handle(), 0, 0, width, bannerHeight);
     Place(statusPanel.Handle(), 0, client.bottom - Px(kStatusHeight), width, Px(kStatusHeight));
     const RECT job = JobAreaRect();
+    // The bar in the row between the job's groups and the status line, as
+    // wide as the groups.
+    Place(progressBar.Handle(), Px(kJobBorder), job.bottom + (Px(kProgressRowHeight) - Px(kProgressBarHeight)) / 2,
+          std::max(0, width - 2 * Px(kJobBorder)), Px(kProgressBarHeight));
     Place(infoPanel.Handle(), 0, bannerHeight, width, std::max<int>(0, job.top - bannerHeight));
 
     const int border = Px(kJobBorder);

@@ -1,13 +1,32 @@
 #include "shell/status_line.h"
 
 #include "common/abort.h"
+#include "common/time_left.h"
 #include "win32/cancel.h"
 #include "win32/message_loop.h"
 
-std::wstring ProgressText(const CopyCounters& counters, const std::wstring& path, const TextWidthFunction& textWidth,
+std::wstring CountersText(const CopyCounters& counters) {
+    return std::to_wstring(counters.files) + L" files, " + std::to_wstring(counters.dirs) + L" dirs, " +
+           FormatByteSize(5, static_cast<double>(counters.bytes));
+}
+
+std::wstring TotalsText(const CopyCounters& counters, const CopyTotals& totals, std::optional<double> secondsLeft) {
+    auto count = [](int64_t n) { return FormatSignificant(1, static_cast<double>(n)); };
+    std::wstring done = FormatByteSize(3, static_cast<double>(counters.bytes));
+    const std::wstring all = FormatByteSize(3, static_cast<double>(totals.bytes));
+    // "1.2 of 4.5 GB": one unit where both have it.
+    const size_t unit = done.rfind(L' ');
+    if (unit != std::wstring::npos && all.size() >= done.size() - unit &&
+        all.compare(all.size() - (done.size() - unit), std::wstring::npos, done, unit) == 0)
+        done.resize(unit);
+    std::wstring text = count(counters.files) + L" of " + count(totals.files) + L" files, " + done + L" of " + all;
+    if (secondsLeft) text += L", " + TimeLeftText(*secondsLeft);
+    return text;
+}
+
+std::wstring ProgressText(const std::wstring& counts, const std::wstring& path, const TextWidthFunction& textWidth,
                           int panelWidth, const wchar_t* verb) {
-    std::wstring prefix = std::to_wstring(counters.files) + L" files, " + std::to_wstring(counters.dirs) + L" dirs, " +
-                          FormatByteSize(5, static_cast<double>(counters.bytes)) + L"   " + verb;
+    const std::wstring prefix = counts + L"   " + verb;
     if (!textWidth) return prefix + StripTrailingBackslash(path);
     const int room = panelWidth - textWidth(prefix) - 10;
     return prefix + ShortenPathToWidth(textWidth, path, room);
@@ -21,6 +40,7 @@ void StatusLine::Restart() {
     painted_ = false;
     looked_ = false;
     held_ = false;
+    meter_.Start();
 }
 
 void StatusLine::Step(const std::wstring& text) { Show(text); }
@@ -50,7 +70,7 @@ void StatusLine::FileDeciding(const CopyCounters& counters, const std::wstring& 
     QuickFile(counters, folder, name, L"Counting: ");
 }
 
-void StatusLine::Totals(const CopyTotals& totals) { totals_ = totals; }
+void StatusLine::Totals(const CopyTotals& totals) { meter_.Totals(totals); }
 
 void StatusLine::QuickFile(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
                            const wchar_t* verb) {
@@ -76,8 +96,12 @@ void StatusLine::CatchUp() {
     Show(FileText(heldCounters_, heldPath_, heldVerb_));
 }
 
-std::wstring StatusLine::FileText(const CopyCounters& counters, const std::wstring& path, const wchar_t* verb) const {
-    return ProgressText(counters, path, [this](const std::wstring& text) { return panel_.TextWidth(text); },
+std::wstring StatusLine::FileText(const CopyCounters& counters, const std::wstring& path, const wchar_t* verb) {
+    // Built only to be painted: the bar moves with the text.
+    meter_.Progress(counters);
+    const std::optional<CopyTotals>& totals = meter_.KnownTotals();
+    const std::wstring counts = totals ? TotalsText(counters, *totals, meter_.SecondsLeft()) : CountersText(counters);
+    return ProgressText(counts, path, [this](const std::wstring& text) { return panel_.TextWidth(text); },
                         panel_.Width(), verb);
 }
 

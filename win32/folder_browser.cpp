@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "win32/com_apartment.h"
 #include "win32/handles.h"
 #include "win32/task_windows.h"
 
@@ -14,17 +15,6 @@ namespace {
 struct ItemIdList {
     PIDLIST_ABSOLUTE pidl = nullptr;
     ~ItemIdList() { CoTaskMemFree(pidl); }
-};
-
-class ComApartment {
-public:
-    ComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~ComApartment() {
-        if (initialised_) CoUninitialize();
-    }
-
-private:
-    bool initialised_;
 };
 
 class CriticalErrorBoxesOff {

@@ -22,6 +22,7 @@ struct Copy {
     double pauseAt = -1;  // share of the files after which a question waits
     double pauseSeconds = 0;
     std::vector<double> checks = {0.25, 0.5, 0.75};  // shares of the copy's time
+    bool shareIsTimeShare = true;  // the costs stay the same: the share done is the share of time
 };
 
 // Plays a copy against the estimator, a progress report every tenth of a
@@ -79,6 +80,10 @@ void Play(const Copy& copy, double tolerance) {
             const std::optional<double> estimate = estimator.SecondsLeft();
             ASSERT_TRUE(estimate) << "no figure at " << now << " s of " << total;
             EXPECT_NEAR(*estimate, left, tolerance * left + 2) << "at " << now << " s of " << total;
+            if (copy.shareIsTimeShare)
+                EXPECT_NEAR(estimator.ShareDone(static_cast<int64_t>(done), bytesDone + partial), now / total,
+                            tolerance * 0.5)
+                    << "at " << now << " s of " << total;
             checks.erase(checks.begin());
         }
     }
@@ -111,7 +116,20 @@ TEST(TimeLeft, AStallDuringAQuestionCountsNot) {
 TEST(TimeLeft, ARunThatSpeedsUpIsFollowed) {
     // Twice as fast from 30 % of the files on (the disk's cache warmed,
     // another job ended): once it has gone so for a while, the figure follows.
-    Play({Sizes(50000, 4096), {{0, 0.002, 0.02}, {0.3, 0.001, 0.01}}, -1, 0, {0.8, 0.9}}, 0.2);
+    Play({Sizes(50000, 4096), {{0, 0.002, 0.02}, {0.3, 0.001, 0.01}}, -1, 0, {0.8, 0.9}, false}, 0.2);
+}
+
+// Before any cost is known, files and bytes weigh alike; with nothing to
+// copy, all is done.
+TEST(TimeLeft, ShareDoneBeforeAnyCostIsKnown) {
+    TimeLeftEstimator estimator;
+    estimator.SetTotals(10, 1000);
+    EXPECT_DOUBLE_EQ(estimator.ShareDone(0, 0), 0.0);
+    EXPECT_DOUBLE_EQ(estimator.ShareDone(5, 100), 0.3);
+    EXPECT_DOUBLE_EQ(estimator.ShareDone(10, 1000), 1.0);
+    EXPECT_DOUBLE_EQ(estimator.ShareDone(12, 1000), 1.0);  // more than counted: no more than all
+    TimeLeftEstimator empty;
+    EXPECT_DOUBLE_EQ(empty.ShareDone(0, 0), 1.0);
 }
 
 TEST(TimeLeft, RoundedAsPeopleSayIt) {

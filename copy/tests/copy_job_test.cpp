@@ -13,6 +13,7 @@
 #include "copy/copy_tree.h"
 #include "copy/job_log.h"
 #include "copy/job_report.h"
+#include "common/progress_text.h"
 #include "copy/tests/fake_security.h"
 #include "copy/tests/tree_fixture.h"
 #include "snapshot/held_snapshot.h"
@@ -611,6 +612,7 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
     const std::vector<std::string> expected = {
         "Shadow copy made: \\\\?\\GLOBALROOT\\Device\\",
         "Copies at a time: 1",
+        "To copy: 2 files, ",  // what the deciding walk found
         // the file held open is tried again, as its holder may let go
         "Retrying in 1 s: T:\\data\\a.txt => " + WideToUtf8(target) + "out\\a.txt: error code 32 (",
         "Nobody to ask, answered No to All: Do you want to overwrite READ-ONLY file: |    " + WideToUtf8(target) +
@@ -631,6 +633,20 @@ TEST_F(CopyJobTest, UnattendedJobAsksNothingKeepsAndSkipsAndLogsWhatHappened) {
         EXPECT_EQ(lines[i][13], ':');
         EXPECT_EQ(lines[i].substr(20, expected[i].size()), expected[i]) << lines[i];
     }
+}
+
+// The log's totals before the copy and its speed after: the program's
+// number formats, and no speed of a copy that copied nothing.
+TEST(JobLogTexts, TotalsAndAverageSpeed) {
+    const NumberSeparators& user = UserNumberSeparators();
+    const std::wstring point = user.decimal;
+    EXPECT_EQ(ToCopyText({1234, int64_t{45} << 30}), L"To copy: 1234 files, 45" + point + L"00 GB");
+    EXPECT_EQ(AverageSpeedText({340, 3, int64_t{24} << 20}, 2.0),
+              L"Average speed: 12 MB/s, 170 files/s (2" + point + L"0 s of copying).");
+    EXPECT_EQ(AverageSpeedText({1, 0, 512}, 0.25), L"Average speed: 2" + point + L"0 KB/s, 4" + point +
+                                                       L"0 files/s (0" + point + L"3 s of copying).");
+    EXPECT_EQ(AverageSpeedText({0, 5, 0}, 3.0), L"");
+    EXPECT_EQ(AverageSpeedText({7, 0, 100}, 0.0), L"");
 }
 
 // ---- Permissions (/p) -------------------------------------------------------------
@@ -759,12 +775,14 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
     log.reset();
     std::vector<std::string> lines = ReadLines(logPath);
     for (std::string& line : lines) line = line.size() > 20 ? line.substr(20) : "";  // the time stamp goes
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0].rfind("Shadow copy made: ", 0), 0u);
     EXPECT_EQ(lines[1], "Copies at a time: 1");
     EXPECT_EQ(lines[2], "The system's list of what backups leave out (FilesNotToBackup) holds 1 rule for drive T:");
+    // The totals leave out what is left out; the copying walk names it.
+    EXPECT_EQ(lines[3], "To copy: 2 files, 10.00 B");
     // In the order the drive lists them.
-    std::vector<std::string> excluded(lines.begin() + 3, lines.begin() + 6);
+    std::vector<std::string> excluded(lines.begin() + 4, lines.begin() + 7);
     std::sort(excluded.begin(), excluded.end());
     EXPECT_EQ(excluded, (std::vector<std::string>{
                             "Excluded folder: T:\\System Volume Information\\ with 1 file (always left out: the "
@@ -772,8 +790,10 @@ TEST_F(CopyJobTest, LeavesOutWhatItIsToldAndCountsItInTheReportAndTheLog) {
                             "Excluded: T:\\data\\junk.tmp (/x *.tmp)",
                             "Excluded: T:\\pagefile.sys (FilesNotToBackup \"Memory Page File\": \\Pagefile.sys)",
                         }));
-    EXPECT_EQ(lines[6], "Shadow copy released.");
-    EXPECT_EQ(lines[7], "Copied 2 files, 2 dirs, 10.00 B. Excluded: 3 files.");
+    EXPECT_EQ(lines[7].rfind("Average speed: ", 0), 0u) << lines[7];
+    EXPECT_NE(lines[7].find(" files/s ("), std::string::npos) << lines[7];
+    EXPECT_EQ(lines[8], "Shadow copy released.");
+    EXPECT_EQ(lines[9], "Copied 2 files, 2 dirs, 10.00 B. Excluded: 3 files.");
     ExpectAllReleased(1);
 
     // A plain run copies every file as before, but for the shadow storage.

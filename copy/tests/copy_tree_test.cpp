@@ -1220,6 +1220,50 @@ TEST_F(CopyTreeTest, ProgressIsToldOfEachFileWithTheCountersSoFar) {
     EXPECT_EQ(job.outcome.counters.bytes, 2010);
 }
 
+// Before it copies, a run tells what it will copy in all, as its progress
+// shows it: what the mask and the names to leave out keep out is not counted,
+// nor, in update mode, what is unchanged; the copy then copies just that.
+TEST_F(CopyTreeTest, TotalsCountWhatTheCopyWillCopy) {
+    struct Case {
+        const char* name;
+        bool update;
+        int64_t files, bytes;
+    };
+    for (const Case& c : {Case{"plain, overwriting", false, 3, 2014}, Case{"update", true, 2, 2010}}) {
+        SCOPED_TRACE(c.name);
+        RemoveFolderTree(fx.Target());
+        Put(L"a.txt", "0123456789");
+        Put(L"b.log", "not in the mask");
+        MakeFolder(fx.Source(L"sub"));
+        Put(L"sub\\c.txt", std::string(2000, 'x'));
+        Put(L"sub\\skip.txt", "left out by name");
+        Put(L"same.txt", "same");
+        MakeFolder(fx.Target());
+        PutTarget(L"same.txt", "same");
+        ASSERT_NO_FATAL_FAILURE(SetLastWrite(fx.Target(L"same.txt"), LastWrite(fx.Source(L"same.txt"))));
+        Exclusions exclusions;
+        exclusions.AddNames({L"skip.txt"});
+        job = TreeCopyJob();
+        job.devicePath = fx.DevicePath();
+        job.collaborators.source = &source;
+        job.exclusions = &exclusions;
+        job.options.mask = L"*.txt";
+        job.options.update = c.update;
+        job.options.overwrite = true;
+        RecordingProgress progress;
+        job.collaborators.progress = &progress;
+
+        Copy();
+
+        EXPECT_EQ(job.outcome.filesExcluded, 1);  // by name; the mask takes only what it matches
+        EXPECT_EQ(progress.totalsTold, 1);
+        EXPECT_EQ(progress.totals.files, c.files);
+        EXPECT_EQ(progress.totals.bytes, c.bytes);
+        EXPECT_EQ(job.outcome.counters.files, c.files);
+        EXPECT_EQ(job.outcome.counters.bytes, c.bytes);
+    }
+}
+
 // The catch-up comes before the question, so the status line shows the file
 // the job has come to while the question waits.
 TEST_F(CopyTreeTest, ProgressCatchesUpBeforeEachQuestion) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <commctrl.h>
 
 #include <deque>
 #include <stdexcept>
@@ -236,9 +237,20 @@ TEST_F(MainWindowTest, ClientAreaHasTheDesignedSizeAndRegions) {
     RECT info = RectInClient(form->infoPanel.Handle());
     EXPECT_EQ(banner.top, 0);
     EXPECT_EQ(info.top, banner.bottom);
-    // Options group ends 4 pixels of white frame above the status line.
+    // Between the groups and the status line, the progress bar's row: the
+    // bar as wide as the groups, empty, its range ready.
+    RECT bar = RectInClient(form->progressBar.Handle());
+    EXPECT_EQ(bar.left, Scale(4));
+    EXPECT_EQ(bar.right, client.right - Scale(4));
+    EXPECT_EQ(bar.bottom - bar.top, Scale(12));
+    EXPECT_GE(bar.top, status.top - Scale(18));
+    EXPECT_LE(bar.bottom, status.top);
+    EXPECT_EQ(form->progressBar.Position(), 0);
+    EXPECT_EQ(form->progressBar.Maximum(), ProgressBar::kSteps);
+    const int jobBottom = status.top - Scale(18);
+    // Options group ends 4 pixels of white frame above the bar's row.
     RECT lastBox = RectInClient(form->overwriteReadOnlyBox.Handle());
-    EXPECT_EQ(lastBox.top, status.top - Scale(4) - Scale(61) + Scale(40));
+    EXPECT_EQ(lastBox.top, jobBottom - Scale(4) - Scale(61) + Scale(40));
     // The sixth box stands below Ignore errors, in the same row.
     RECT update = RectInClient(form->updateBox.Handle());
     EXPECT_EQ(update.top, lastBox.top);
@@ -246,7 +258,7 @@ TEST_F(MainWindowTest, ClientAreaHasTheDesignedSizeAndRegions) {
     EXPECT_EQ(update.left, std::max(RectInClient(form->ignoreErrorsBox.Handle()).left, lastBox.right + Scale(4)));
     EXPECT_LE(update.right, client.right - Scale(4));
     // The job area is 199 pixels high at 96 dpi: the info panel takes the rest.
-    EXPECT_EQ(info.bottom, status.top - Scale(199));
+    EXPECT_EQ(info.bottom, jobBottom - Scale(199));
 }
 
 TEST_F(MainWindowTest, WideningStretchesTheFoldersAndKeepsBrowseButtonsRight) {
@@ -678,8 +690,8 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
 // The progress text: counters, then the path, shortened to the room left.
 TEST(ProgressTextTest, CountersThenThePathShortenedToTheRoom) {
     const std::wstring point = UserNumberSeparators().decimal;
-    EXPECT_EQ(ProgressText({}, L"Z:\\src\\a.txt", nullptr, 0), L"0 files, 0 dirs, 0" + point + L"000 B   Copying: Z:\\src\\a.txt");
-    EXPECT_EQ(ProgressText({1, 1, 10}, L"Z:\\src\\sub\\b.txt", nullptr, 0),
+    EXPECT_EQ(ProgressText(CountersText({}), L"Z:\\src\\a.txt", nullptr, 0), L"0 files, 0 dirs, 0" + point + L"000 B   Copying: Z:\\src\\a.txt");
+    EXPECT_EQ(ProgressText(CountersText({1, 1, 10}), L"Z:\\src\\sub\\b.txt", nullptr, 0),
               L"1 files, 1 dirs, 10" + point + L"00 B   Copying: Z:\\src\\sub\\b.txt");
 
     std::vector<std::wstring> measured;
@@ -690,9 +702,32 @@ TEST(ProgressTextTest, CountersThenThePathShortenedToTheRoom) {
     const std::wstring prefix = L"0 files, 2 dirs, 0" + point + L"000 B   Copying: ";
     // Room for "Z:\src\..\summary.txt" (21 characters) but not for the whole path.
     const int width = static_cast<int>(prefix.size()) * 6 + 10 + 21 * 6;
-    EXPECT_EQ(ProgressText({0, 2, 0}, L"Z:\\src\\Reports\\2012\\summary.txt", sixEach, width),
+    EXPECT_EQ(ProgressText(CountersText({0, 2, 0}), L"Z:\\src\\Reports\\2012\\summary.txt", sixEach, width),
               prefix + L"Z:\\src\\..\\summary.txt");
     EXPECT_EQ(measured.front(), prefix);
+}
+
+// Once the job knows its totals: what it has done of them, one unit where
+// done and all share it, and the time left once there is a figure.
+TEST(ProgressTextTest, TotalsAndTimeLeft) {
+    const NumberSeparators& user = UserNumberSeparators();
+    const std::wstring point = user.decimal, thousands = user.thousands;
+    constexpr int64_t kMb = int64_t{1} << 20, kGb = int64_t{1} << 30;
+    struct Case {
+        CopyCounters done;
+        CopyTotals totals;
+        std::optional<double> secondsLeft;
+        std::wstring text;
+    } const cases[] = {
+        {{1234, 7, kGb * 12 / 10}, {30000, kGb * 45 / 10}, 180.0,
+         L"1" + thousands + L"234 of 30" + thousands + L"000 files, 1" + point + L"2 of 4" + point +
+             L"5 GB, about 3 min left"},
+        {{5, 1, 500 * 1024}, {10, 2 * kMb}, std::nullopt,
+         L"5 of 10 files, 500 KB of 2" + point + L"0 MB"},
+        {{0, 0, 0}, {3, 1536}, 4.0, L"0 of 3 files, 0" + point + L"0 B of 1" + point + L"5 KB, a few seconds left"},
+        {{3, 0, 1536}, {3, 1536}, 0.0, L"3 of 3 files, 1" + point + L"5 of 1" + point + L"5 KB, a few seconds left"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TotalsText(c.done, c.totals, c.secondsLeft), c.text);
 }
 
 uint64_t g_fakeMicroseconds = 0;
@@ -806,8 +841,12 @@ TEST_F(StatusLineTest, MessagesAndEscapeAreLookedAtOncePerFrame) {
     p.escapeTyped = nullptr;
     p.beep = [] {};
     p.bringToFront = [] {};
+    ProgressState taskbarState = ProgressState::kNone;
+    form->ShowOnTaskbar = [&](ProgressState state, uint64_t, uint64_t) { taskbarState = state; };
+    std::vector<ProgressState> whileAsked;
     form->ShowBox = [&](const MessageBoxArgs& args) {
         asked.push_back(args.text);
+        whileAsked.push_back(taskbarState);
         return Answer::Yes;
     };
 
@@ -825,6 +864,8 @@ TEST_F(StatusLineTest, MessagesAndEscapeAreLookedAtOncePerFrame) {
     NextFrame();
     EXPECT_THROW(File(L"file 6", 1), EAbort);
     EXPECT_EQ(asked, (std::vector<std::wstring>{L"Do you want to cancel?"}));
+    EXPECT_EQ(whileAsked, std::vector<ProgressState>{ProgressState::kPaused});
+    EXPECT_EQ(taskbarState, ProgressState::kNormal);
 
     // Unattended, Escape asks nothing.
     status().SetEscapeAsks(false);
@@ -832,6 +873,132 @@ TEST_F(StatusLineTest, MessagesAndEscapeAreLookedAtOncePerFrame) {
     NextFrame();
     File(L"file 7", 1);
     EXPECT_EQ(asked.size(), 1u);
+}
+
+// --- how far the copy is: the bar, the taskbar button and the time left ---
+
+struct TaskbarShown {
+    ProgressState state;
+    uint64_t done, total;
+};
+
+class JobMeterTest : public StatusLineTest {
+protected:
+    static constexpr int64_t kMb = int64_t{1} << 20;
+    void SetUp() override {
+        StatusLineTest::SetUp();
+        // Wine's bar keeps no state (its PBM_GETSTATE answers "normal"):
+        // what the bar is told is read on its way in.
+        barStatesTold.clear();
+        HWND bar = form->progressBar.Handle();
+        barProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordBarState)));
+        form->ShowOnTaskbar = [this](ProgressState state, uint64_t done, uint64_t total) {
+            taskbar.push_back({state, done, total});
+        };
+    }
+    int Bar() const { return form->progressBar.Position(); }
+    // What the status line shows before "Copying: ".
+    std::wstring Counts() const {
+        const std::wstring text = TextOf(Panel());
+        return text.substr(0, text.find(L"   "));
+    }
+    // Ten files of 1 MB copied in each second after the first `seconds`.
+    void CopiedAt(double seconds, int64_t files) {
+        g_fakeMicroseconds = start + static_cast<uint64_t>(seconds * 1e6);
+        status().FileStarting({files, 0, files * kMb}, L"C:\\data\\", L"f" + std::to_wstring(files), kMb);
+    }
+    // The state the bar was last told: PBST_NORMAL, PBST_PAUSED or PBST_ERROR.
+    static WPARAM BarState() { return barStatesTold.empty() ? PBST_NORMAL : barStatesTold.back(); }
+    static LRESULT CALLBACK RecordBarState(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == PBM_SETSTATE) barStatesTold.push_back(wParam);
+        return CallWindowProcW(barProcedure, bar, message, wParam, lParam);
+    }
+    static inline WNDPROC barProcedure = nullptr;
+    static inline std::vector<WPARAM> barStatesTold;
+    std::vector<TaskbarShown> taskbar;
+    uint64_t start = 0;
+};
+
+// Counting first, the bar empty; then, told the totals, the bar follows what
+// is done, on the taskbar button too, the status line shows the totals and,
+// after the first seconds, the time left; the bar never moves back.
+TEST_F(JobMeterTest, TheBarFollowsTheCopyAndNeverMovesBack) {
+    const std::wstring point = UserNumberSeparators().decimal;
+    status().Restart();
+    status().FileDeciding({3, 1, 0}, L"C:\\data\\", L"a.txt");
+    EXPECT_EQ(TextOf(Panel()), L"3 files, 1 dirs, 0" + point + L"000 B   Counting: C:\\data\\a.txt");
+    EXPECT_EQ(Bar(), 0);
+
+    start = g_fakeMicroseconds;
+    status().Totals({1000, 1000 * kMb});
+    const std::wstring thousand = L"1" + UserNumberSeparators().thousands + L"000";
+    CopiedAt(1, 10);
+    EXPECT_NEAR(Bar(), 10, 1);
+    EXPECT_EQ(Counts(), L"10 of " + thousand + L" files, 10 of " + thousand + L" MB")
+        << "a time left in the first seconds";
+    CopiedAt(2, 20);
+    CopiedAt(3, 30);
+    CopiedAt(4, 40);
+    EXPECT_NEAR(Bar(), 40, 1);
+    EXPECT_EQ(Counts(), L"40 of " + thousand + L" files, 40 of " + thousand + L" MB, about 2 min left");
+    ASSERT_FALSE(taskbar.empty());
+    EXPECT_EQ(taskbar.back().state, ProgressState::kNormal);
+    EXPECT_EQ(taskbar.back().done, static_cast<uint64_t>(Bar()));
+    EXPECT_EQ(taskbar.back().total, static_cast<uint64_t>(ProgressBar::kSteps));
+
+    // Fewer than before (a text held back shown late): the bar stays.
+    const int reached = Bar();
+    CopiedAt(4.5, 35);
+    EXPECT_EQ(Bar(), reached);
+    // A large file's bytes as they come move it on.
+    g_fakeMicroseconds = start + 5'000'000;
+    status().FileCopying({40, 0, 60 * kMb}, L"C:\\data\\", L"large");
+    EXPECT_GT(Bar(), reached);
+}
+
+// A question waiting shows as paused and its time is no copy's: the time
+// left goes on from where it was. A job that ends badly shows stopped until
+// its report closes; one that ends well fills the bar.
+TEST_F(JobMeterTest, AQuestionPausesAndABadEndStopsUntilTheReportCloses) {
+    const std::wstring thousands = UserNumberSeparators().thousands;
+    status().Restart();
+    start = g_fakeMicroseconds;
+    status().Totals({1000, 1000 * kMb});
+    for (int second = 1; second <= 5; ++second) CopiedAt(second, second * 10);
+    WPARAM barWhileAsked = 0;
+    ProgressState buttonWhileAsked = ProgressState::kNone;
+    form->ShowBox = [&](const MessageBoxArgs&) {
+        barWhileAsked = BarState();
+        buttonWhileAsked = taskbar.back().state;
+        g_fakeMicroseconds += 600'000'000;  // ten minutes before the answer
+        return Answer::Yes;
+    };
+    EXPECT_EQ(form->AskDuringJob(OverwriteQuestionBox(L"Do you want to overwrite:\r   D:\\a.txt")), Answer::Yes);
+    EXPECT_EQ(barWhileAsked, WPARAM{PBST_PAUSED});
+    EXPECT_EQ(buttonWhileAsked, ProgressState::kPaused);
+    EXPECT_EQ(BarState(), WPARAM{PBST_NORMAL});
+    EXPECT_EQ(taskbar.back().state, ProgressState::kNormal);
+    g_fakeMicroseconds += 1'000'000;
+    status().FileStarting({60, 0, 60 * kMb}, L"C:\\data\\", L"f60", kMb);
+    EXPECT_EQ(Counts(), L"60 of 1" + thousands + L"000 files, 60 of 1" + thousands + L"000 MB, about 2 min left");
+
+
+    const int reached = Bar();
+    form->Meter().Ended(true);
+    EXPECT_EQ(BarState(), WPARAM{PBST_ERROR});
+    EXPECT_EQ(taskbar.back().state, ProgressState::kError);
+    EXPECT_EQ(Bar(), reached);
+    form->Meter().Clear();
+    EXPECT_EQ(BarState(), WPARAM{PBST_NORMAL});
+    EXPECT_EQ(Bar(), 0);
+    EXPECT_EQ(taskbar.back().state, ProgressState::kNone);
+
+    status().Restart();
+    status().Totals({100, 100 * kMb});
+    form->Meter().Ended(false);
+    EXPECT_EQ(Bar(), ProgressBar::kSteps);
+    EXPECT_EQ(BarState(), WPARAM{PBST_NORMAL});
 }
 
 TEST_F(StatusLineTest, ClosingTextReplacesAHeldText) {
