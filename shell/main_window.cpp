@@ -49,7 +49,7 @@ MainWindow::MainWindow(const MainWindowArgs& args)
     CreateControls();
     // Sized for the DPI of the monitor it is on, which may not be the system's.
     ApplyDpi(WindowDpi(Handle()));
-    SIZE frame = FrameSizeForClient(Px(495), Px(474), style, true, exStyle, dpi_);
+    SIZE frame = FrameSizeForClient(Px(kDesignClientWidth), Px(kDesignClientHeight), style, true, exStyle, dpi_);
     // Never taller or wider than the screen at a high scale: the info panel scrolls.
     const RECT work = WorkArea();
     frame.cx = std::min<LONG>(frame.cx, work.right - work.left);

@@ -60,6 +60,12 @@ constexpr wchar_t kMainWindowClass[] = L"TForm1";
 constexpr wchar_t kApplicationTitle[] = L"Vantorel";
 constexpr wchar_t kBatchModeCaption[] = L"Vantorel (Batch Mode)";
 
+// The client area at 96 dpi: as designed, with the progress bar's row
+// between the job's groups and the status line added below the info panel.
+constexpr int kProgressRowHeight = 18;
+constexpr int kDesignClientWidth = 495;
+constexpr int kDesignClientHeight = 474 + kProgressRowHeight;
+
 // The boxes the window shows for a copy job: the overwrite questions (also
 // the read-only one), the question after a failed copy, and the report, which
 // in batch mode offers to close the program.

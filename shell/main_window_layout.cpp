@@ -11,8 +11,7 @@ namespace {
 
 // Heights of the regions at 96 dpi.
 constexpr int kStatusHeight = 18;
-constexpr int kProgressRowHeight = 18;  // the progress bar and room around it
-constexpr int kProgressBarHeight = 12;
+constexpr int kProgressBarHeight = 12;  // in its row, kProgressRowHeight
 constexpr int kJobBorder = 4;  // the white frame around the three groups
 constexpr int kSourceGroupHeight = 89;
 constexpr int kTargetGroupHeight = 41;

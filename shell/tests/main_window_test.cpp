@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, NoButtonIsTheDefault) {
 TEST_F(MainWindowTest, ClientAreaHasTheDesignedSizeAndRegions) {
     RECT client = ClientRect();
     EXPECT_EQ(client.right, Scale(495));
-    EXPECT_EQ(client.bottom, Scale(474));
+    EXPECT_EQ(client.bottom, Scale(474 + 18));  // and the progress bar's row
 
     RECT status = RectInClient(form->statusPanel.Handle());
     EXPECT_EQ(status.bottom, client.bottom);
@@ -257,8 +257,10 @@ TEST_F(MainWindowTest, ClientAreaHasTheDesignedSizeAndRegions) {
     EXPECT_GE(update.left, lastBox.right);
     EXPECT_EQ(update.left, std::max(RectInClient(form->ignoreErrorsBox.Handle()).left, lastBox.right + Scale(4)));
     EXPECT_LE(update.right, client.right - Scale(4));
-    // The job area is 199 pixels high at 96 dpi: the info panel takes the rest.
+    // The job area is 199 pixels high at 96 dpi: the info panel takes the
+    // rest, and shows its whole text.
     EXPECT_EQ(info.bottom, jobBottom - Scale(199));
+    EXPECT_LE(form->infoPanel.Layout().height, info.bottom - info.top);
 }
 
 TEST_F(MainWindowTest, WideningStretchesTheFoldersAndKeepsBrowseButtonsRight) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "copy/copy_tree.h"
+#include "copy/forwarding_progress.h"
 #include "shell/main_window.h"
 #include "testing/paths.h"
 #include "testing/processes.h"
@@ -137,7 +140,7 @@ std::vector<std::string> FitProblems(MainWindow& form) {
                                    form.optionsLabel.Handle(), form.subfoldersBox.Handle(), form.junctionsBox.Handle(),
                                    form.ignoreErrorsBox.Handle(), form.overwriteBox.Handle(),
                                    form.overwriteReadOnlyBox.Handle(), form.updateBox.Handle(),
-                                   form.statusPanel.Handle()};
+                                   form.progressBar.Handle(), form.statusPanel.Handle()};
     RECT client{};
     GetClientRect(form.Handle(), &client);
     for (size_t i = 0; i < job.size(); ++i) {
@@ -217,6 +220,71 @@ TEST(WindowAtTheScreensDpi, EveryTextFitsItsControl) {
     EXPECT_FALSE(picture.empty());
 }
 
+// The window halfway through a real copy of a small tree, at this process's
+// DPI: the bar half full, the status line with the totals and the time
+// left, and a picture of it for the artefacts. The copy's clock is the
+// test's: each file takes a quarter of a second of it.
+uint64_t g_copyMicroseconds = 0;
+uint64_t CopyClock() { return g_copyMicroseconds; }
+
+class HalfwayPicture final : public ForwardingProgress {
+public:
+    HalfwayPicture(MainWindow& form, int64_t files) : ForwardingProgress(form.JobStatus()), form_(form), files_(files) {}
+    void FileStarting(const CopyCounters& counters, const std::wstring& folder, const std::wstring& name,
+                      int64_t size) override {
+        g_copyMicroseconds += 250'000;
+        ForwardingProgress::FileStarting(counters, folder, name, size);
+        if (counters.files != files_ / 2) return;
+        PumpMessages(5);
+        bar = form_.progressBar.Position();
+        text = TextOf(form_.statusPanel.Handle());
+        picture = SaveWindowPicture(form_.Handle(), L"main-window-copying-" + std::to_wstring(form_.Dpi()) + L"dpi.png");
+    }
+    int bar = -1;
+    std::wstring text, picture;
+
+private:
+    MainWindow& form_;
+    int64_t files_;
+};
+
+TEST(WindowAtTheScreensDpi, HalfwayThroughACopy) {
+    ProgramActivationContext program;
+    ASSERT_TRUE(program.Active());
+    InitCurrentCommonControls();
+    auto form = MakeForm();
+    form->Show();
+    PumpMessages(10);
+    const std::wstring folder = FreshTempFolder(L"halfway");
+    ASSERT_EQ(folder[1], L':');
+    constexpr int64_t kFiles = 40;
+    CreateDirectoryW((folder + L"Quarterly reports").c_str(), nullptr);
+    for (int64_t i = 0; i < kFiles; ++i) {
+        wchar_t name[64];
+        swprintf(name, 64, L"Quarterly reports\\statement %02d.pdf", static_cast<int>(i + 1));
+        UniqueFileHandle file(CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(file.Valid());
+        const std::string content(300 * 1024, 'x');
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
+    }
+    form->JobStatus().SetClock(CopyClock);
+    form->JobStatus().Restart();
+    HalfwayPicture halfway(*form, kFiles);
+    TreeCopyJob job;
+    job.devicePath = L"\\\\?\\" + folder.substr(0, 2);  // the drive itself stands in for its snapshot
+    job.options.subfolders = true;
+    job.options.copyThreads = 1;
+    job.collaborators.progress = &halfway;
+    CopyTree(job, folder + L"Quarterly reports", folder + L"Backup");
+
+    EXPECT_EQ(job.outcome.counters.files, kFiles);
+    EXPECT_NEAR(halfway.bar, ProgressBar::kSteps / 2, ProgressBar::kSteps / 20);
+    EXPECT_EQ(halfway.text.rfind(L"20 of 40 files, ", 0), 0u) << WideToUtf8(halfway.text);
+    EXPECT_NE(halfway.text.find(L" left   Copying: "), std::wstring::npos) << WideToUtf8(halfway.text);
+    EXPECT_FALSE(halfway.picture.empty());
+}
+
 // LogPixels under HKCU\Control Panel\Desktop, which a process reads as it starts.
 class DpiSetting {
 public:
@@ -248,11 +316,12 @@ TEST(WindowAtTheScreensDpi, FourScalesInFreshProcesses) {
         ASSERT_TRUE(DpiSetting::Set(static_cast<DWORD>(dpi)));
         SetEnvironmentVariableW(L"VANTOREL_EXPECTED_DPI", std::to_wstring(dpi).c_str());
         const ChildResult child =
-            RunChild(self, L"--gtest_color=no --gtest_filter=WindowAtTheScreensDpi.EveryTextFitsItsControl");
+            RunChild(self, L"--gtest_color=no --gtest_filter=WindowAtTheScreensDpi.EveryTextFitsItsControl:"
+                           L"WindowAtTheScreensDpi.HalfwayThroughACopy");
         SetEnvironmentVariableW(L"VANTOREL_EXPECTED_DPI", nullptr);
         ASSERT_TRUE(child.started);
         EXPECT_EQ(child.exitCode, 0u) << dpi << " dpi:\n" << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 1 test"), std::string::npos) << dpi << " dpi:\n" << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 2 tests"), std::string::npos) << dpi << " dpi:\n" << child.output;
     }
 }
 
@@ -287,7 +356,8 @@ TEST(WindowDpiChange, TakesTheSuggestedRectangleAndLaysOutAtTheNewDpi) {
 
     const DWORD style = static_cast<DWORD>(GetWindowLongW(form->Handle(), GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(GetWindowLongW(form->Handle(), GWL_EXSTYLE));
-    const SIZE frame = FrameSizeForClient(ScaleToDpi(495, dpi), ScaleToDpi(474, dpi), style, true, exStyle, dpi);
+    // Twice the scale, a little lower than designed: the test screen is not as high.
+    const SIZE frame = FrameSizeForClient(ScaleToDpi(kDesignClientWidth, dpi), ScaleToDpi(474, dpi), style, true, exStyle, dpi);
     const RECT suggested{7, 9, 7 + frame.cx, 9 + frame.cy};
     SendMessageW(form->Handle(), kMessageDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 
