@@ -23,7 +23,7 @@
 //
 //   copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N]
 //              [--large-files N] [--large-mb N] [--rounds N] [--dir PATH]
-//              [--pin CPU] [--breakdown 1] [--only mirror|verify|retries|permissions|plan]
+//              [--pin CPU] [--breakdown 1] [--only mirror|verify|retries|permissions|plan|progress]
 //
 // --only mirror times only the update run (/u) and the mirror run (/m) over
 // the small files against a bare listing of both trees; --only verify the
@@ -34,7 +34,10 @@
 // --only plan the deciding walk alone (/m /n) against a first full mirror copy
 // into an empty target, the mirror run over an up-to-date copy against a bare
 // listing, and the deciding walk's peak working set over the small files and
-// over ten times as many, each in a process of its own.
+// over ten times as many, each in a process of its own; --only progress the
+// counting walk alone (/n) against a first full plain copy, and the small
+// and the large files' copy with the progress bar, the totals and the time
+// left against the same without them.
 //
 // --pin CPU pins this process (and the busy process) to one CPU; pin the
 // wineserver too, or the figures mix in its scheduling:
@@ -238,6 +241,7 @@ public:
 
     StatusPanel& Panel() { return panel_; }
     StatusLine& Status() { return statusLine_; }
+    ProgressBar& Bar() { return bar_; }
     HWND Handle() const { return window_; }
 
 private:
@@ -469,6 +473,8 @@ void MeasureSteps(StatusWindow& window) {
         counters.files = i;
         window.Status().FileStarting(counters, folder, name, kQuickCopyBytes);
     });
+    ProgressBar& bar = window.Bar();
+    perCall("progress bar moved a step", [&](int i) { bar.SetPosition(i % ProgressBar::kSteps); });
     perCall("status line, a quick copy's text", [&](int i) {
         counters.files = i;
         window.Status().FileStarting(counters, folder, name, 1);
@@ -741,11 +747,11 @@ struct PlanFigures {
 };
 
 PlanFigures MeasurePlan(const std::wstring& source, const std::wstring& target, const Settings& settings,
-                        StatusWindow& window) {
+                        StatusWindow& window, bool mirror = true) {
     auto mirrorRun = [&](bool dryRun) {
         TreeCopyJob job;
         job.devicePath = source.substr(0, 6);
-        job.options.mirror = true;
+        job.options.mirror = mirror;
         job.options.dryRun = dryRun;
         job.options.copyThreads = CopyThreadsFor(target, 0);
         job.options.ignoreErrors = true;
@@ -769,11 +775,13 @@ PlanFigures MeasurePlan(const std::wstring& source, const std::wstring& target, 
     }
     RemoveFolderTree(target);
     PlanFigures figures{Median(full), Median(deciding)};
-    std::printf("deciding walk before a first full mirror copy (%d rounds, alternating; %.0f s in all)\n",
-                settings.rounds, Now() - sectionStart);
-    std::printf("  %-32s %9.3f s  (%lld files copied)\n", "CopyTree /m into an empty target", figures.full,
+    std::printf("deciding walk before a first full %s copy (%d rounds, alternating; %.0f s in all)\n",
+                mirror ? "mirror" : "plain", settings.rounds, Now() - sectionStart);
+    std::printf("  %-32s %9.3f s  (%lld files copied)\n",
+                mirror ? "CopyTree /m into an empty target" : "CopyTree into an empty target", figures.full,
                 (long long)copied);
-    std::printf("  %-32s %9.3f s  %7.3fx  (%lld files decided)\n", "the deciding walk alone (/m /n)", figures.deciding,
+    std::printf("  %-32s %9.3f s  %7.3fx  (%lld files decided)\n",
+                mirror ? "the deciding walk alone (/m /n)" : "the counting walk alone (/n)", figures.deciding,
                 figures.deciding / figures.full, (long long)decided);
     std::fflush(stdout);
     return figures;
@@ -948,7 +956,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!ReadArguments(argc, argv, settings)) {
         std::fprintf(stderr, "usage: copy_bench [--small-files N] [--folders N] [--huge-files N] [--busy-files N] [--depth N] "
                              "[--large-files N] [--large-mb N] [--rounds N] [--dir PATH] [--pin CPU] "
-                             "[--breakdown 1] [--only mirror|verify|retries|permissions|plan]\n");
+                             "[--breakdown 1] [--only mirror|verify|retries|permissions|plan|progress]\n");
         return 2;
     }
     if (settings.pin >= 0) {
@@ -1036,6 +1044,17 @@ int wmain(int argc, wchar_t** argv) {
     StatusWindow window;
     if (settings.breakdown) MeasureSteps(window);
     const std::wstring target = root + L"\\target";
+    if (settings.only == L"progress") {
+        const PlanFigures counting = MeasurePlan(root + L"\\small", target, settings, window, false);
+        const TreeFigures smallTree = Measure("small files", root + L"\\small", target, settings, window);
+        const TreeFigures largeTree = Measure("large files", root + L"\\large", target, settings, window);
+        std::printf("goals (medians)\n");
+        PrintGoal("counting walk over the first full copy", counting.deciding / counting.full, 0.10);
+        PrintGoal("small files, progress bar and totals over none", smallTree.full / smallTree.withoutBar, 1.02);
+        PrintGoal("large files, progress bar and totals over none", largeTree.full / largeTree.withoutBar, 1.02);
+        RemoveFolderTree(root);
+        return 0;
+    }
     if (settings.only == L"retries") {
         const RetryFigures retries = MeasureRetries(root + L"\\small", target, settings, window);
         PrintGoal("default retries over /w:0, nothing failing", retries.retries / retries.none, 1.02);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-double JobMeter::Seconds() const { return static_cast<double>(clock_() - began_) / 1e6; }
+double JobMeter::Seconds() const { return SecondsAt(clock_()); }
+
+double JobMeter::SecondsAt(uint64_t now) const { return static_cast<double>(now - began_) / 1e6; }
 
 void JobMeter::Show(ProgressState state) {
     state_ = state;
@@ -17,6 +19,7 @@ void JobMeter::Start() {
     estimator_ = TimeLeftEstimator();
     began_ = clock_();
     position_ = 0;
+    lastMove_.reset();
     paused_ = 0;
     Show(ProgressState::kNormal);
 }
@@ -30,11 +33,14 @@ void JobMeter::Totals(const CopyTotals& totals) {
 
 void JobMeter::Progress(const CopyCounters& counters) {
     if (!totals_) return;
-    estimator_.Add(Seconds(), counters.files, counters.bytes);
+    const uint64_t now = clock_();
+    estimator_.Add(SecondsAt(now), counters.files, counters.bytes);
+    if (lastMove_ && now - *lastMove_ < kMoveMicroseconds) return;
     const int position = static_cast<int>(std::floor(estimator_.ShareDone(counters.files, counters.bytes) *
                                                      ProgressBar::kSteps));
     if (position <= position_) return;
     position_ = std::min(position, ProgressBar::kSteps);
+    lastMove_ = now;
     Show(state_);
 }
 
@@ -59,6 +65,7 @@ void JobMeter::Ended(bool failed) {
 void JobMeter::Clear() {
     totals_.reset();
     position_ = 0;
+    lastMove_.reset();
     paused_ = 0;
     state_ = ProgressState::kNone;
     bar_.SetState(ProgressState::kNormal);

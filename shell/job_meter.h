@@ -29,9 +29,12 @@ public:
     void Totals(const CopyTotals& totals);
     // The totals, once told.
     const std::optional<CopyTotals>& KnownTotals() const { return totals_; }
-    // What the copy has done: the bar follows. As often as the screen shows
-    // a text, not more.
+    // What the copy has done: the bar follows, at most kMovesPerSecond
+    // times a second. As often as the screen shows a text, not more.
     void Progress(const CopyCounters& counters);
+    // Moving the bar repaints it, which costs more than a status text; a few
+    // moves a second are all an eye follows.
+    static constexpr uint64_t kMoveMicroseconds = 100'000;
     // Seconds the copy has left; none while that is not known yet.
     std::optional<double> SecondsLeft() const { return estimator_.SecondsLeft(); }
     // A question waits for a person (nested calls count), until Resume.
@@ -44,6 +47,7 @@ public:
 
 private:
     double Seconds() const;
+    double SecondsAt(uint64_t now) const;
     void Show(ProgressState state);
 
     ProgressBar& bar_;
@@ -53,6 +57,7 @@ private:
     TimeLeftEstimator estimator_;
     uint64_t began_ = 0;  // when the copy began, by clock_
     int position_ = 0;    // of ProgressBar::kSteps; never less than before
+    std::optional<uint64_t> lastMove_;  // when the bar last moved, by clock_
     int paused_ = 0;      // questions waiting
     ProgressState state_ = ProgressState::kNone;
 };

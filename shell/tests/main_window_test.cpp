@@ -13,6 +13,7 @@
 #include "win32/cancel.h"
 #include "win32/message_box.h"
 #include "win32/special_folder.h"
+#include "testing/paths.h"
 #include "testing/ui.h"
 #include "win32/ui_metrics.h"
 
@@ -957,6 +958,14 @@ TEST_F(JobMeterTest, TheBarFollowsTheCopyAndNeverMovesBack) {
     g_fakeMicroseconds = start + 5'000'000;
     status().FileCopying({40, 0, 60 * kMb}, L"C:\\data\\", L"large");
     EXPECT_GT(Bar(), reached);
+    // The bar moves at most ten times a second: a text between stays off it.
+    const int moved = Bar();
+    g_fakeMicroseconds += JobMeter::kMoveMicroseconds / 2;
+    status().FileCopying({40, 0, 80 * kMb}, L"C:\\data\\", L"large");
+    EXPECT_EQ(Bar(), moved);
+    g_fakeMicroseconds += JobMeter::kMoveMicroseconds / 2;
+    status().FileCopying({40, 0, 90 * kMb}, L"C:\\data\\", L"large");
+    EXPECT_GT(Bar(), moved);
 }
 
 // A question waiting shows as paused and its time is no copy's: the time
@@ -1001,6 +1010,28 @@ TEST_F(JobMeterTest, AQuestionPausesAndABadEndStopsUntilTheReportCloses) {
     form->Meter().Ended(false);
     EXPECT_EQ(Bar(), ProgressBar::kSteps);
     EXPECT_EQ(BarState(), WPARAM{PBST_NORMAL});
+}
+
+// A job that cannot copy shows stopped while its box says why, and nothing
+// once the box has closed.
+TEST_F(JobMeterTest, AJobThatEndsBadlyShowsStoppedWhileItsBoxIsOpen) {
+    form->sourceField.SetText(L"Q:\\no such drive");
+    form->targetField.SetText(FreshTempFolder(L"meter-target"));
+    std::vector<std::pair<WPARAM, ProgressState>> whileShown;
+    form->ShowBox = [&](const MessageBoxArgs&) {
+        whileShown.push_back({BarState(), taskbar.back().state});
+        return Answer::Ok;
+    };
+    form->RunCopy();
+    ASSERT_FALSE(whileShown.empty());
+    for (const auto& [bar, button] : whileShown) {
+        EXPECT_EQ(bar, WPARAM{PBST_ERROR});
+        EXPECT_EQ(button, ProgressState::kError);
+    }
+    EXPECT_NE(form->LastJob().exit, JobExit::kCopied);
+    EXPECT_EQ(BarState(), WPARAM{PBST_NORMAL});
+    EXPECT_EQ(taskbar.back().state, ProgressState::kNone);
+    EXPECT_EQ(Bar(), 0);
 }
 
 TEST_F(StatusLineTest, ClosingTextReplacesAHeldText) {
