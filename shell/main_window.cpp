@@ -29,6 +29,7 @@ MainWindow::MainWindow(const MainWindowArgs& args)
     };
     BrowseFolder = [](const FolderBrowserArgs& browse) { return BrowseForFolder(browse); };
     ShowBox = [](const MessageBoxArgs& box) { return ShowMessageBox(box); };
+    ShowSchedule = [this](const ScheduleDialogArgs& schedule) { ShowScheduleDialog(Handle(), schedule); };
     ShowOnTaskbar = [this](ProgressState state, uint64_t done, uint64_t total) { taskbar_.Show(state, done, total); };
     exitAction = Action{L"Exit", [this] { CloseProgram(); }};
     copyAction = Action{L"Copy", [this] { RunCopy(); }};
@@ -89,7 +90,7 @@ void MainWindow::ApplyDpi(int dpi) {
         setFont(bold, fonts_->Bold());
     for (HWND plain : {sourceField.Handle(), maskField.Handle(), targetField.Handle(),
                        subfoldersBox.Handle(), junctionsBox.Handle(), ignoreErrorsBox.Handle(),
-                       overwriteBox.Handle(), overwriteReadOnlyBox.Handle(), updateBox.Handle()})
+                       overwriteBox.Handle(), overwriteReadOnlyBox.Handle(), updateBox.Handle(), scheduleButton.Handle()})
         setFont(plain, fonts_->Plain());
     statusPanel.SetFont(fonts_->Plain());
     infoPanel.SetDpi(dpi);
@@ -167,6 +168,7 @@ void MainWindow::OnCommand(int id) {
         case kIdMenuExit: exitAction.Execute(); break;
         case kIdMenuCopy:
         case kIdCopyButton: copyAction.Execute(); break;
+        case kIdSchedule: OpenSchedule(); break;
         case kIdMenuAbout: aboutAction.Execute(); break;
         case kIdBrowseSource: BrowseSource(); break;
         case kIdBrowseTarget: BrowseTarget(); break;

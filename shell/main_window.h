@@ -21,6 +21,7 @@
 #include "win32/status_panel.h"
 #include "win32/picture_button.h"
 #include "win32/progress_bar.h"
+#include "win32/push_button.h"
 #include "win32/rich_label.h"
 #include "win32/speed_button.h"
 #include "win32/taskbar_progress.h"
@@ -28,6 +29,10 @@
 #include "win32/window.h"
 
 class JobLog;
+struct ScheduleDialogArgs;
+
+// The schedule dialog, modal to the window.
+void ShowScheduleDialog(HWND owner, const ScheduleDialogArgs& args);
 
 // Control ids of the main window, also how tests find its controls.
 enum MainWindowId : int {
@@ -51,6 +56,7 @@ enum MainWindowId : int {
     kIdLabelOptions,
     kIdUpdate,
     kIdProgress,
+    kIdSchedule,
     kIdMenuExit = 1101,
     kIdMenuCopy,
     kIdMenuAbout,
@@ -103,6 +109,7 @@ public:
     EditField sourceField, maskField, targetField;
     SpeedButton browseSourceButton, browseTargetButton;
     PictureButton copyButton;
+    PushButton scheduleButton;
     CheckBox subfoldersBox, junctionsBox, ignoreErrorsBox, overwriteBox, overwriteReadOnlyBox, updateBox;
     ProgressBar progressBar;  // a copy job's share done
     StatusPanel statusPanel;
@@ -127,6 +134,8 @@ public:
     BoxFunction ShowBox;
     // What the window's taskbar button shows of a copy job's progress.
     JobMeter::TaskbarFunction ShowOnTaskbar;
+    // How the schedule dialog is shown for the window's job.
+    std::function<void(const ScheduleDialogArgs&)> ShowSchedule;
 
     // Where a copy job shows its steps and files, and the user cancels it.
     StatusLine& JobStatus() { return statusLine_; }
@@ -142,6 +151,9 @@ public:
     void OpenInfoLink(const std::string& anchor);
     void CloseProgram();
     void RunCopy();
+    // The schedule dialog for the job the window holds.
+    void OpenSchedule();
+    ScheduleDialogArgs ScheduleArgs() const;
     void ShowAbout();
     // Every activation; the first one of a program started with arguments runs its batch request.
     void OnActivated();

@@ -60,6 +60,7 @@ void MainWindow::CreateControls() {
     maskLabel = Label(self, LabelArgs{kIdLabelMask, L"File &mask:", true, true});
     maskField = EditField(self, EditFieldArgs{kIdMask, L"*.*"});
     copyButton = PictureButton(self, PictureButtonArgs{kIdCopyButton, L"&" + copyAction.caption, &diskettePicture_, true});
+    scheduleButton = PushButton(self, kIdSchedule, L"Sc&hedule...");
     targetLabel = Label(self, LabelArgs{kIdLabelTo, L"Copy &to:", true, true});
     targetField = EditField(self, EditFieldArgs{kIdTargetFolder, L""});
     browseTargetButton.Create(self, SpeedButtonArgs{kIdBrowseTarget, &openFolderPicture_});
@@ -111,8 +112,11 @@ void MainWindow::Layout() {
     PlaceLabel(source, maskLabel.Handle(), 2, 48, 150, 14, dpi);
     Place(maskField.Handle(), source.x + Px(4), source.y + Px(64), Px(153), Px(21));
     // Wider than designed when picture and caption need it.
-    Place(copyButton.Handle(), source.x + Px(204), source.y + Px(52),
-          std::max(Px(85), copyButton.ContentWidth() + Px(16)), Px(33));
+    const int copyWidth = std::max(Px(85), copyButton.ContentWidth() + Px(16));
+    Place(copyButton.Handle(), source.x + Px(204), source.y + Px(52), copyWidth, Px(33));
+    // Beside Copy, its foot on the same line.
+    Place(scheduleButton.Handle(), source.x + Px(204) + copyWidth + Px(8), source.y + Px(62),
+          std::max<int>(Px(85), CaptionSizeInControl(scheduleButton.Handle()).cx + Px(16)), Px(23));
 
     const POINT target{border, source.y + Px(kSourceGroupHeight)};
     PlaceLabel(target, targetLabel.Handle(), 2, 2, 200, 14, dpi);

@@ -6,6 +6,8 @@
 struct EditFieldArgs {
     int id = 0;
     std::wstring text;
+    // Text to read and copy, not to edit, wrapped over several lines.
+    bool readOnlyLines = false;
 };
 
 // A single-line Unicode edit field; a view, the parent window owns it.

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "shell/command_line.h"
 #include "shell/main_window.h"
+#include "shell/schedule_dialog.h"
 #include "win32/cancel.h"
 #include "win32/message_box.h"
 #include "win32/special_folder.h"
@@ -34,6 +35,7 @@ protected:
             boxes.push_back(args);
             return args.defaultButton.value_or(Answer::Ok);
         };
+        form->ShowSchedule = [this](const ScheduleDialogArgs& args) { schedules.push_back(args); };
     }
     RECT ClientRect() const {
         RECT rc{};
@@ -50,6 +52,7 @@ protected:
 
     std::unique_ptr<MainWindow> form;
     std::vector<MessageBoxArgs> boxes;
+    std::vector<ScheduleDialogArgs> schedules;
 };
 
 TEST_F(MainWindowTest, StartsWithTheDefaults) {
@@ -84,6 +87,7 @@ const CaptionCase kCaptions[] = {
     {kIdLabelTo, L"Copy &to:", L"Copy to:"},
     {kIdLabelOptions, L"Options:", L"Options:"},
     {kIdCopyButton, L"&Copy", L"Copy"},
+    {kIdSchedule, L"Sc&hedule...", L"Schedule..."},
     {kIdSubfolders, L"Copy &subdirectories (/s)", L"Copy subdirectories (/s)"},
     {kIdJunctions, L"Parse &Junctions (/j)", L"Parse Junctions (/j)"},
     {kIdIgnoreErrors, L"&Ignore errors (/i)", L"Ignore errors (/i)"},
@@ -116,7 +120,7 @@ TEST_F(MainWindowTest, CaptionsOfLabelsBoxesAndButton) {
 
 // Every field, button and option in reading order: left to right, top to
 // bottom, the browse buttons beside their fields.
-const int kTabOrder[] = {kIdSourceFolder,  kIdBrowseSource,         kIdMask,      kIdCopyButton, kIdTargetFolder,
+const int kTabOrder[] = {kIdSourceFolder,  kIdBrowseSource,         kIdMask,      kIdCopyButton, kIdSchedule, kIdTargetFolder,
                          kIdBrowseTarget,     kIdSubfolders,       kIdJunctions, kIdIgnoreErrors, kIdOverwrite,
                          kIdOverwriteReadOnly, kIdUpdate};
 
@@ -153,7 +157,7 @@ const AccessKeyCase kAccessKeys[] = {
     {L'c', kIdCopyButton, 0, true},     {L's', kIdSubfolders, kIdSubfolders, false},
     {L'j', kIdJunctions, kIdJunctions, false}, {L'i', kIdIgnoreErrors, kIdIgnoreErrors, false},
     {L'y', kIdOverwrite, kIdOverwrite, false},           {L'r', kIdOverwriteReadOnly, kIdOverwriteReadOnly, false},
-    {L'u', kIdUpdate, kIdUpdate, false},
+    {L'u', kIdUpdate, kIdUpdate, false},         {L'h', kIdSchedule, 0, false},
 };
 
 TEST_F(MainWindowTest, AltAndTheUnderlinedLetterReachEachControl) {
@@ -215,6 +219,36 @@ TEST_F(MainWindowTest, MenuBarHasThreeEntriesWithoutDropDowns) {
         EXPECT_STREQ(text, captions[i]);
         EXPECT_EQ(GetSubMenu(menu, i), nullptr);
     }
+}
+
+// Schedule... takes the job as the window holds it; the dialog adds the
+// options of a run at night.
+TEST_F(MainWindowTest, ScheduleOpensTheDialogWithTheWindowsJob) {
+    form->sourceField.SetText(L"D:\\Data");
+    form->maskField.SetText(L"*.docx");
+    form->targetField.SetText(L"\\\\backup\\share");
+    form->junctionsBox.SetChecked(true);
+    form->overwriteBox.SetChecked(true);
+    form->updateBox.SetChecked(true);
+    SendMessageW(form->scheduleButton.Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(schedules.size(), 1u);
+    const ScheduleDialogArgs& args = schedules[0];
+    EXPECT_EQ(args.run.sourceFolder, L"D:\\Data");
+    EXPECT_EQ(args.run.mask, L"*.docx");
+    EXPECT_EQ(args.run.targetFolder, L"\\\\backup\\share");
+    EXPECT_TRUE(args.run.subfolders);
+    EXPECT_TRUE(args.run.parseJunctions);
+    EXPECT_FALSE(args.run.ignoreErrors);
+    EXPECT_TRUE(args.run.overwrite);
+    EXPECT_TRUE(args.run.update);
+    // The program that runs this test stands in for the program.
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_EQ(args.program, self);
+    EXPECT_EQ(args.logFolder, SpecialFolderPath(CSIDL_COMMON_APPDATA) + L"\\Vantorel\\Logs");
+    EXPECT_EQ(args.firstDay.size(), 10u);
+    EXPECT_FALSE(args.computer.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindowTest, NoButtonIsTheDefault) {

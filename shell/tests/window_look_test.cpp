@@ -103,6 +103,13 @@ std::vector<std::string> FitProblems(MainWindow& form) {
               "picture or caption too tall");
         check(form.copyButton.PictureSize() == ScaleToDpi(16, dpi), form.copyButton.Handle(), "picture not scaled");
     }
+    {
+        RECT rc{};
+        GetClientRect(form.scheduleButton.Handle(), &rc);
+        const SIZE text = CaptionSizeInControl(form.scheduleButton.Handle());
+        check(text.cx + 2 * ScaleToDpi(4, dpi) <= rc.right && text.cy <= rc.bottom, form.scheduleButton.Handle(),
+              "the caption does not fit the button");
+    }
     for (const EditField* field : {&form.sourceField, &form.maskField, &form.targetField}) {
         RECT rc{};
         GetClientRect(field->Handle(), &rc);
@@ -136,6 +143,7 @@ std::vector<std::string> FitProblems(MainWindow& form) {
     // The job area: every control inside the window and none on another.
     const std::vector<HWND> job = {form.sourceLabel.Handle(), form.sourceField.Handle(), form.browseSourceButton.Handle(),
                                    form.maskLabel.Handle(), form.maskField.Handle(), form.copyButton.Handle(),
+                                   form.scheduleButton.Handle(),
                                    form.targetLabel.Handle(), form.targetField.Handle(), form.browseTargetButton.Handle(),
                                    form.optionsLabel.Handle(), form.subfoldersBox.Handle(), form.junctionsBox.Handle(),
                                    form.ignoreErrorsBox.Handle(), form.overwriteBox.Handle(),
