@@ -43,6 +43,10 @@ public:
     Variant(const Variant&) = delete;
     Variant& operator=(const Variant&) = delete;
     const VARIANT& Get() const { return value_; }
+    VARIANT* Receive() {
+        VariantClear(&value_);
+        return &value_;
+    }
 
 private:
     VARIANT value_;
@@ -94,18 +98,22 @@ std::vector<std::wstring> SystemTaskScheduler::TaskNames() {
     if (!connection) return names;
     ComPtr<ITaskFolder> folder;
     ComPtr<IRegisteredTaskCollection> tasks;
-    LONG count = 0;
+    ComPtr<IUnknown> enumeration;
+    ComPtr<IEnumVARIANT> items;
     if (FAILED(connection->service->GetFolder(Bstr(folder_).Get(), folder.Receive())) ||
-        FAILED(folder->GetTasks(TASK_ENUM_HIDDEN, tasks.Receive())) || FAILED(tasks->get_Count(&count)))
+        FAILED(folder->GetTasks(TASK_ENUM_HIDDEN, tasks.Receive())) ||
+        FAILED(tasks->get__NewEnum(enumeration.Receive())) ||
+        FAILED(enumeration->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(items.Receive()))))
         return names;
-    for (LONG i = 1; i <= count; ++i) {  // the collection counts from 1
-        VARIANT index;
-        VariantInit(&index);
-        index.vt = VT_I4;
-        index.lVal = i;
+    for (;;) {
+        Variant item;
+        ULONG got = 0;
+        if (items->Next(1, item.Receive(), &got) != S_OK || got != 1) break;
+        if (item.Get().vt != VT_DISPATCH || !item.Get().pdispVal) continue;
         ComPtr<IRegisteredTask> task;
         Bstr name;
-        if (SUCCEEDED(tasks->get_Item(index, task.Receive())) && SUCCEEDED(task->get_Name(name.Receive())))
+        if (SUCCEEDED(item.Get().pdispVal->QueryInterface(IID_IRegisteredTask, reinterpret_cast<void**>(task.Receive()))) &&
+            SUCCEEDED(task->get_Name(name.Receive())))
             names.push_back(name.Text());
     }
     return names;
