@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 480;  // at 96 dpi
-constexpr int kClientHeight = 470;
+constexpr int kClientWidth = 500;  // at 96 dpi
+constexpr int kClientHeight = 442;
 
 // Monday first, as the week reads.
 constexpr int kWeekOrder[] = {1, 2, 3, 4, 5, 6, 0};
@@ -118,7 +118,7 @@ void ScheduleDialog::CreateControls() {
     for (int day : kWeekOrder)
         weekdayBoxes[day] = CheckBox(self, CheckBoxArgs{kIdWeekday + day, kShortNames[day], day >= 1 && day <= 5});
     addLabel(L"Options:");
-    mirrorBox = CheckBox(self, CheckBoxArgs{kIdMirror, L"&Mirror (/m), keep removed and replaced files (days):", run.mirror});
+    mirrorBox = CheckBox(self, CheckBoxArgs{kIdMirror, L"&Mirror (/m), days old files are kept:", run.mirror});
     keepDaysField = EditField(self, EditFieldArgs{kIdKeepDays, std::to_wstring(run.mirrorKeepDays)});
     verifyBox = CheckBox(self, CheckBoxArgs{kIdVerify, L"&Verify every copy (/v)", run.verify});
     permissionsBox = CheckBox(self, CheckBoxArgs{kIdPermissions, L"Keep &permissions (/p)", run.permissions});
@@ -128,9 +128,9 @@ void ScheduleDialog::CreateControls() {
     commandField = EditField(self, EditFieldArgs{kIdCommandLine, L"", true});
     accountNote_ = CreateChildControl(
         self, L"STATIC",
-        L"It runs as the local system account, with the highest rights, also when nobody is logged on, and starts "
-        L"as soon as it can after a time it missed. A target on a network share is reached as this computer's "
-        L"account (" + args_.computer + L"$): give it the right to write there.",
+        L"The task runs as the local system account with the highest rights, also when nobody is logged on, and "
+        L"starts as soon as it can after a time it missed. It reaches a network share as this computer's account (" +
+            args_.computer + L"$): give that account the right to write there.",
         SS_LEFT | SS_NOPREFIX, 0, kIdAccountNote, nullptr);
     addLabel(L"&Tasks of the program:");
     taskList = ListBox(self, kIdTaskList);
@@ -143,52 +143,58 @@ void ScheduleDialog::CreateControls() {
 }
 
 void ScheduleDialog::Layout() {
+    // Rows as tight as the controls allow: at twice the scale the dialog
+    // still fits a screen 1024 pixels high.
     const auto Px = [this](int designPixels) { return ScaleToDpi(designPixels, dpi_); };
     const int left = Px(10), field = Px(140), right = Px(kClientWidth - 10);
     const int fieldWidth = right - field, row = Px(21);
     int label = 0;
-    const auto placeLabel = [&](int x, int y, int width) { Place(labels_[label++].Handle(), x, y + Px(3), width, Px(16)); };
+    // Beside a field, a label stands as low as the field's text; above one, at the row's top.
+    const auto placeLabel = [&](int x, int y, int width, bool above = false) {
+        Place(labels_[label++].Handle(), x, y + (above ? 0 : Px(3)), width, Px(16));
+    };
 
-    int y = Px(10);
+    int y = Px(8);
     placeLabel(left, y, field - left);
     Place(nameField.Handle(), field, y, fieldWidth, row);
-    y += Px(30);
+    y += Px(28);
     placeLabel(left, y, field - left);
     Place(timeField.Handle(), field, y, Px(50), row);
     placeLabel(field + Px(80), y, Px(120));
     Place(limitField.Handle(), field + Px(200), y, Px(40), row);
-    y += Px(30);
+    y += Px(28);
     Place(everyDayButton.Handle(), field, y, Px(100), row);
     Place(onDaysButton.Handle(), field + Px(110), y, Px(100), row);
-    y += Px(24);
+    y += Px(22);
     int x = field;
     for (int day : kWeekOrder) {
         Place(weekdayBoxes[day].Handle(), x, y, Px(46), row);
         x += Px(48);
     }
-    y += Px(34);
+    y += Px(28);
     placeLabel(left, y, field - left);
-    Place(mirrorBox.Handle(), field, y, Px(290), row);
-    Place(keepDaysField.Handle(), field + Px(295), y, Px(40), row);
-    y += Px(26);
+    Place(mirrorBox.Handle(), field, y, Px(240), row);
+    Place(keepDaysField.Handle(), field + Px(245), y, Px(40), row);
+    y += Px(24);
     Place(verifyBox.Handle(), field, y, Px(160), row);
     Place(permissionsBox.Handle(), field + Px(170), y, Px(160), row);
-    y += Px(32);
+    y += Px(28);
     placeLabel(left, y, field - left);
     Place(logField.Handle(), field, y, fieldWidth, row);
-    y += Px(32);
-    placeLabel(left, y, right - left);
-    y += Px(20);
-    Place(commandField.Handle(), left, y, right - left, Px(56));
+    y += Px(28);
+    placeLabel(left, y, right - left, true);
+    y += Px(18);
+    Place(commandField.Handle(), left, y, right - left, Px(48));
+    y += Px(54);
+    Place(accountNote_, left, y, right - left, Px(56));
     y += Px(62);
-    Place(accountNote_, left, y, right - left, Px(44));
-    y += Px(50);
-    placeLabel(left, y, right - left);
-    y += Px(20);
-    Place(taskList.Handle(), left, y, Px(320), Px(72));
+    placeLabel(left, y, Px(340), true);
+    y += Px(18);
+    Place(taskList.Handle(), left, y, Px(340), Px(56));
     Place(deleteButton.Handle(), right - Px(90), y, Px(90), Px(23));
-    Place(createButton.Handle(), right - Px(190), Px(kClientHeight - 33), Px(90), Px(23));
-    Place(closeButton.Handle(), right - Px(90), Px(kClientHeight - 33), Px(90), Px(23));
+    y += Px(64);
+    Place(createButton.Handle(), right - Px(190), y, Px(90), Px(23));
+    Place(closeButton.Handle(), right - Px(90), y, Px(90), Px(23));
 }
 
 NightlyRun ScheduleDialog::RunSettings() const {

@@ -13,6 +13,7 @@
 #include "copy/copy_tree.h"
 #include "copy/forwarding_progress.h"
 #include "shell/main_window.h"
+#include "shell/schedule_dialog.h"
 #include "testing/paths.h"
 #include "testing/processes.h"
 #include "testing/ui.h"
@@ -228,6 +229,72 @@ TEST(WindowAtTheScreensDpi, EveryTextFitsItsControl) {
     EXPECT_FALSE(picture.empty());
 }
 
+// The schedule dialog at this process's DPI: every caption fits its
+// control, no control stands on another or outside, and a picture of it,
+// with two tasks listed, goes to the artefacts.
+class TwoTasks final : public TaskScheduler {
+public:
+    bool TakesDefinitions() override { return true; }
+    std::vector<std::wstring> TaskNames() override { return {L"Nightly copy", L"Weekend copy of the archive"}; }
+    std::optional<std::wstring> Register(const std::wstring&, const std::wstring&) override { return L"not here"; }
+    std::optional<std::wstring> Delete(const std::wstring&) override { return L"not here"; }
+};
+
+TEST(WindowAtTheScreensDpi, ScheduleDialogTextsFit) {
+    ProgramActivationContext program;
+    ASSERT_TRUE(program.Active());
+    InitCurrentCommonControls();
+    TwoTasks scheduler;
+    ScheduleDialogArgs args;
+    args.run.sourceFolder = L"D:\\Data";
+    args.run.mask = L"*.*";
+    args.run.targetFolder = L"\\\\backup\\share\\Data";
+    args.program = L"C:\\Program Files\\Vantorel\\vantorel.exe";
+    args.logFolder = L"C:\\ProgramData\\Vantorel\\Logs";
+    args.firstDay = L"2026-12-14";
+    args.computer = L"FILESERVER";
+    ScheduleDialog dialog(args, scheduler);
+    dialog.Create(nullptr);
+    PumpMessages(10);
+    HWND self = dialog.Handle();
+    const int dpi = WindowDpi(self);
+    std::vector<std::string> problems;
+    RECT client{};
+    GetClientRect(self, &client);
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(self, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) children.push_back(child);
+    ASSERT_GE(children.size(), 25u);
+    for (size_t i = 0; i < children.size(); ++i) {
+        HWND child = children[i];
+        const std::string name = std::to_string(GetDlgCtrlID(child)) + " \"" + Narrow(TextOf(child)) + "\"";
+        const RECT a = RectIn(self, child);
+        if (a.left < 0 || a.top < 0 || a.right > client.right || a.bottom > client.bottom)
+            problems.push_back(name + ": outside the dialog");
+        for (size_t k = i + 1; k < children.size(); ++k) {
+            RECT b = RectIn(self, children[k]), both{};
+            if (IntersectRect(&both, &a, &b)) problems.push_back(name + ": overlaps " + std::to_string(GetDlgCtrlID(children[k])));
+        }
+        wchar_t className[32] = {};
+        GetClassNameW(child, className, 32);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        const bool button = lstrcmpiW(className, L"Button") == 0;
+        const bool box = button && ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON);
+        const bool label = lstrcmpiW(className, L"Static") == 0 && !(style & SS_NOPREFIX);  // one line, with an access key
+        if (!box && !label && !button) continue;
+        const SIZE text = CaptionSizeInControl(child);
+        const int room = box ? SystemMetricAtDpi(SM_CXMENUCHECK, dpi) + ScaleToDpi(4, dpi)
+                             : button ? 2 * ScaleToDpi(4, dpi) : 0;
+        if (text.cx + room > a.right - a.left || text.cy > a.bottom - a.top) problems.push_back(name + ": its text does not fit");
+    }
+    EXPECT_EQ(Joined(problems), "") << "at " << dpi << " dpi";
+    RECT frame{};
+    GetWindowRect(self, &frame);
+    const RECT work = WorkArea();
+    EXPECT_TRUE(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right && frame.bottom <= work.bottom)
+        << "the dialog is not all on the screen at " << dpi << " dpi";
+    EXPECT_FALSE(SaveWindowPicture(self, L"schedule-dialog-" + std::to_wstring(dpi) + L"dpi.png").empty());
+}
+
 // The window halfway through a real copy of a small tree, at this process's
 // DPI: the bar half full, the status line with the totals and the time
 // left, and a picture of it for the artefacts. The copy's clock is the
@@ -325,11 +392,11 @@ TEST(WindowAtTheScreensDpi, FourScalesInFreshProcesses) {
         SetEnvironmentVariableW(L"VANTOREL_EXPECTED_DPI", std::to_wstring(dpi).c_str());
         const ChildResult child =
             RunChild(self, L"--gtest_color=no --gtest_filter=WindowAtTheScreensDpi.EveryTextFitsItsControl:"
-                           L"WindowAtTheScreensDpi.HalfwayThroughACopy");
+                           L"WindowAtTheScreensDpi.HalfwayThroughACopy:WindowAtTheScreensDpi.ScheduleDialogTextsFit");
         SetEnvironmentVariableW(L"VANTOREL_EXPECTED_DPI", nullptr);
         ASSERT_TRUE(child.started);
         EXPECT_EQ(child.exitCode, 0u) << dpi << " dpi:\n" << child.output;
-        EXPECT_NE(child.output.find("[  PASSED  ] 2 tests"), std::string::npos) << dpi << " dpi:\n" << child.output;
+        EXPECT_NE(child.output.find("[  PASSED  ] 3 tests"), std::string::npos) << dpi << " dpi:\n" << child.output;
     }
 }
 
