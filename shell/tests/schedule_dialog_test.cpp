@@ -123,6 +123,19 @@ TEST_F(ScheduleDialogTest, CreatesTheTaskItShowsTheCommandOf) {
     EXPECT_EQ(Narrow(shown), Narrow(CommandLineText(kProgram, NightlyParameters(run))));
     EXPECT_TRUE(Has(shown, L" /m:30 /v /q /l \"" + log + L"\"")) << Narrow(shown);
     EXPECT_TRUE(Has(TextOf(GetDlgItem(dialog->Handle(), kIdAccountNote)), L"(PC42$)"));
+    // Read, not edited, and copied whole as selected.
+    EXPECT_TRUE(GetWindowLongW(dialog->commandField.Handle(), GWL_STYLE) & ES_READONLY);
+    SendMessageW(dialog->commandField.Handle(), EM_SETSEL, 0, -1);
+    SendMessageW(dialog->commandField.Handle(), WM_COPY, 0, 0);
+    std::wstring copied;
+    if (OpenClipboard(dialog->Handle())) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            copied = static_cast<const wchar_t*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    EXPECT_EQ(Narrow(copied), Narrow(shown));
 
     // Weekdays, another time.
     dialog->timeField.SetText(L"23:15");
