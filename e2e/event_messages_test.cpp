@@ -1,7 +1,8 @@
 // The message table of the shipped programs: Event Viewer reads the text of
 // each event a batch run writes from the program's file, and shows only a
 // complaint for an ID the table lacks. Every exit code's event, as the
-// program makes it, has a text there that carries all its strings.
+// program makes it, has a text there that carries all its strings; and a
+// batch run, elevated, registers the program that ran as the source.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,8 @@
 #include "shell/read_batch_request.h"
 #include "shell/run_event.h"
 #include "testing/paths.h"
+#include "testing/processes.h"
+#include "testing/programs32.h"
 #include "win32/handles.h"
 
 namespace {
@@ -39,8 +42,29 @@ protected:
                                     LOAD_LIBRARY_AS_DATAFILE));
         ASSERT_TRUE(module) << GetParam() << ": " << GetLastError();
     }
+    bool Is32Bit() const { return std::string(GetParam()).find("/win32/") != std::string::npos; }
     UniqueModule module;
 };
+
+// What the source's key names, as Event Viewer reads it.
+struct SourceKey {
+    std::wstring messageFile;
+    DWORD types = 0;
+};
+SourceKey ReadSourceKey() {
+    SourceKey key;
+    UniqueRegKey opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Vantorel", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, opened.Receive()) != ERROR_SUCCESS)
+        return key;
+    wchar_t text[MAX_PATH] = {};
+    DWORD bytes = sizeof text - sizeof(wchar_t);
+    RegQueryValueExW(opened.Get(), L"EventMessageFile", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
+    key.messageFile = text;
+    bytes = sizeof key.types;
+    RegQueryValueExW(opened.Get(), L"TypesSupported", nullptr, nullptr, reinterpret_cast<BYTE*>(&key.types), &bytes);
+    return key;
+}
 
 TEST_P(EventMessagesTest, EveryExitCodesEventHasItsTextWithAllStrings) {
     const BatchRequest request = ReadBatchRequest(SplitCommandLine(L"vantorel S:\\data\\*.* T:\\out /s /l C:\\logs\\night.log"));
@@ -62,6 +86,19 @@ TEST_P(EventMessagesTest, EveryExitCodesEventHasItsTextWithAllStrings) {
     }
     // No text beyond the exit codes, where a later code would need one added.
     EXPECT_TRUE(MessageText(module.Get(), 1007, {L"a", L"b", L"c", L"d"}).empty());
+}
+
+// Wine runs the program elevated, as its manifest asks: a run that cannot
+// even start registers it, and the key follows the program that ran last.
+TEST_P(EventMessagesTest, ABatchRunRegistersTheProgramAsTheSource) {
+    if (Is32Bit()) REQUIRE_32BIT_PROGRAMS();
+    const std::wstring program = WindowsPathOf(std::string(GetParam()));
+    const ChildResult run = RunChild(program, L"/t:0 /q");
+    ASSERT_TRUE(run.started) << GetParam();
+    EXPECT_EQ(run.exitCode, 4u);
+    const SourceKey key = ReadSourceKey();
+    EXPECT_EQ(FoldedName(key.messageFile), FoldedName(program)) << WideToUtf8(key.messageFile);
+    EXPECT_EQ(key.types, 7u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EventMessagesTest,
