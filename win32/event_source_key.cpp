@@ -49,6 +49,9 @@ bool EventSourceKeyNeedsWriting(const EventSourceKeyValues& values, const std::w
 DWORD RegisterEventSourceKey(HKEY root, const std::wstring& logKey, const std::wstring& source,
                              const std::wstring& messageFile, bool* written) {
     *written = false;
+    // The value is expanded where it is read: a "%" in the file's path would
+    // let a folder's name point the texts at another file.
+    if (messageFile.find(L'%') != std::wstring::npos) return ERROR_INVALID_NAME;
     const std::wstring keyPath = logKey + L"\\" + source;
     {
         // Read first: a source registered so already needs no write access.

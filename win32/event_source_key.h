@@ -26,8 +26,9 @@ bool EventSourceKeyNeedsWriting(const EventSourceKeyValues& values, const std::w
 
 // Registers `source` below `logKey` of `root` (HKLM and kApplicationLogKey
 // for the real log) with `messageFile` as its message file, unless it is
-// registered so already. 0, or the system's error code; *written tells
-// whether the key was written.
+// registered so already. 0, or the system's error code (ERROR_INVALID_NAME
+// for a file whose path holds a "%", which the value's readers would expand);
+// *written tells whether the key was written.
 DWORD RegisterEventSourceKey(HKEY root, const std::wstring& logKey, const std::wstring& source,
                              const std::wstring& messageFile, bool* written);
 

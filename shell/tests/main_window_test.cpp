@@ -34,6 +34,10 @@ protected:
             boxes.push_back(args);
             return args.defaultButton.value_or(Answer::Ok);
         };
+        // The batch runs here leave the machine's event log and its sources
+        // alone; batch_event_test.cpp checks what reaches them.
+        form->RegisterAsEventSource = [] { return DWORD{0}; };
+        form->WriteEvent = [](const EventEntry&) { return DWORD{0}; };
     }
     RECT ClientRect() const {
         RECT rc{};

@@ -100,6 +100,18 @@ TEST_F(EventSourceKeyTest, AKeyThatCannotBeCreatedGivesTheSystemsError) {
     EXPECT_FALSE(written);
 }
 
+// The value is expanded where it is read: a folder named "%windir%" would
+// point Event Viewer at another file.
+TEST_F(EventSourceKeyTest, AFilePathThatWouldBeExpandedIsRefused) {
+    bool written = true;
+    EXPECT_EQ(Register(L"C:\\Users\\Public\\%windir%\\vantorel.exe", &written),
+              static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_FALSE(written);
+    UniqueRegKey key;
+    const std::wstring path = std::wstring(kLogKey) + L"\\Vantorel";
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive()), ERROR_SUCCESS);
+}
+
 TEST(EventLog, AnEventWithItsStringsIsAccepted) {
     const EventEntry event{EVENTLOG_WARNING_TYPE, 1001, {L"S:\\data\\*.*", L"T:\\out", L"Copied 3 files.", L"none"}};
     EXPECT_EQ(WriteApplicationEvent(L"Vantorel tests", event), 0u);
