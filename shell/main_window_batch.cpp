@@ -52,8 +52,8 @@ void MainWindow::RunTakenBatchRequest() {
     ShowRequest(*this, batchRequest_);
     ProcessPendingMessages();
 
-    // Put the window back however the copy ends and set the exit code; an
-    // exception goes on to the caller.
+    // Put the window back however the copy ends, set the exit code and write
+    // the run's event; an exception goes on to the caller.
     struct Restore {
         MainWindow& window;
         bool& jobStarted;
