@@ -8,8 +8,10 @@
 #include "copy/job_log.h"
 #include "resources/resource_ids.h"
 #include "shell/info_text.h"
+#include "shell/run_event.h"
 #include "win32/cancel.h"
 #include "win32/child_window.h"
+#include "win32/event_source_key.h"
 #include "win32/guarded_call.h"
 #include "win32/message_box.h"
 #include "win32/picture.h"
@@ -31,6 +33,8 @@ MainWindow::MainWindow(const MainWindowArgs& args)
     ShowBox = [](const MessageBoxArgs& box) { return ShowMessageBox(box); };
     ShowSchedule = [this](const ScheduleDialogArgs& schedule) { ShowScheduleDialog(Handle(), schedule); };
     ShowOnTaskbar = [this](ProgressState state, uint64_t done, uint64_t total) { taskbar_.Show(state, done, total); };
+    WriteEvent = [](const EventEntry& event) { return WriteApplicationEvent(kEventSource, event); };
+    RegisterAsEventSource = [] { return RegisterProgramAsEventSource(kEventSource); };
     exitAction = Action{L"Exit", [this] { CloseProgram(); }};
     copyAction = Action{L"Copy", [this] { RunCopy(); }};
     aboutAction = Action{L"About", [this] { ShowAbout(); }};

@@ -12,6 +12,7 @@
 #include "win32/action.h"
 #include "win32/check_box.h"
 #include "win32/dpi.h"
+#include "win32/event_log.h"
 #include "win32/edit_field.h"
 #include "win32/folder_browser.h"
 #include "win32/handles.h"
@@ -136,6 +137,11 @@ public:
     JobMeter::TaskbarFunction ShowOnTaskbar;
     // How the schedule dialog is shown for the window's job.
     std::function<void(const ScheduleDialogArgs&)> ShowSchedule;
+    // The event a batch run writes to the Application log when it ends, and
+    // the program's registration as the log's source before it: each gives
+    // 0, or the system's error code, which the run's log notes.
+    std::function<DWORD(const EventEntry&)> WriteEvent;
+    std::function<DWORD()> RegisterAsEventSource;
 
     // Where a copy job shows its steps and files, and the user cancels it.
     StatusLine& JobStatus() { return statusLine_; }
@@ -182,6 +188,9 @@ private:
     bool OpenBatchLog();
     // An error of the command line: logged, and shown unless the run is quiet.
     void BatchError(const std::wstring& text);
+    // Writes the event of the batch run that ends now, after registering the
+    // program as its source; what fails is noted in the run's log.
+    void WriteBatchRunEvent(bool jobStarted);
     void CreateControls();
     void ApplyDpi(int dpi);
     void SetWindowIcons();
@@ -206,6 +215,7 @@ private:
     bool batchRequestTaken_ = false;    // the program was started with arguments
     bool activatedBefore_ = false;      // the first activation has come
     std::unique_ptr<JobLog> batchLog_;  // the batch run's /l log
+    std::wstring batchError_;           // what the batch run said instead of copying
     CopyJobResult lastJob_;
     int exitCode_ = 0;
 

@@ -9,6 +9,7 @@
 #include "copy/job_log.h"
 #include "shell/read_batch_request.h"
 #include "shell/main_window.h"
+#include "shell/run_event.h"
 #include "win32/guarded_call.h"
 #include "win32/message_box.h"
 #include "win32/message_loop.h"
@@ -51,8 +52,8 @@ void MainWindow::RunTakenBatchRequest() {
     ShowRequest(*this, batchRequest_);
     ProcessPendingMessages();
 
-    // Put the window back however the copy ends and set the exit code; an
-    // exception goes on to the caller.
+    // Put the window back however the copy ends, set the exit code and write
+    // the run's event; an exception goes on to the caller.
     struct Restore {
         MainWindow& window;
         bool& jobStarted;
@@ -61,6 +62,12 @@ void MainWindow::RunTakenBatchRequest() {
             window.batchMode = false;
             SetWindowTextW(window.Handle(), kApplicationTitle);
             EnableWindow(window.Handle(), TRUE);
+            // Every end is written, also one by an exception on its way to
+            // the caller: nothing may leave here.
+            try {
+                window.WriteBatchRunEvent(jobStarted);
+            } catch (...) {
+            }
             if (window.batchLog_) window.batchLog_->Line(L"Exit code " + std::to_wstring(window.exitCode_));
             window.batchLog_.reset();
             // Unattended, or with nothing to run: the program ends with its code.
@@ -73,6 +80,7 @@ void MainWindow::RunTakenBatchRequest() {
     batchMode = true;
     SetWindowTextW(Handle(), kBatchModeCaption);
     exitCode_ = static_cast<int>(JobExit::kCommandLine);
+    batchError_.clear();
 
     if (!OpenBatchLog()) return;
     if (batchRequest_.refusal) {
@@ -107,7 +115,24 @@ bool MainWindow::OpenBatchLog() {
 }
 
 void MainWindow::BatchError(const std::wstring& text) {
+    batchError_ = text;
     if (batchLog_) batchLog_->Line(text);
     // Nobody may be there to close a box: a scheduled task would wait for good.
     if (!batchRequest_.quiet) ShowBox(OkBoxArgs(MessageKind::Error, text));
+}
+
+void MainWindow::WriteBatchRunEvent(bool jobStarted) {
+    // A registration or an event that fails never stops the run, and is
+    // noted once, in its log.
+    auto note = [this](const std::wstring& text, DWORD error) {
+        if (error != 0 && batchLog_) batchLog_->Line(text + L" Error code: " + ErrorCodeText(error));
+    };
+    if (RegisterAsEventSource)
+        note(L"Cannot register Vantorel as a source of the Application event log: Event Viewer may not show "
+             L"the texts of its events.",
+             RegisterAsEventSource());
+    if (!WriteEvent) return;
+    const EventEntry event = BatchRunEvent(batchRequest_, static_cast<JobExit>(exitCode_),
+                                           jobStarted ? &lastJob_ : nullptr, batchError_);
+    note(L"Cannot write event " + std::to_wstring(event.id) + L" to the Application event log.", WriteEvent(event));
 }

@@ -36,6 +36,10 @@ protected:
             return args.defaultButton.value_or(Answer::Ok);
         };
         form->ShowSchedule = [this](const ScheduleDialogArgs& args) { schedules.push_back(args); };
+        // The batch runs here leave the machine's event log and its sources
+        // alone; batch_event_test.cpp checks what reaches them.
+        form->RegisterAsEventSource = [] { return DWORD{0}; };
+        form->WriteEvent = [](const EventEntry&) { return DWORD{0}; };
     }
     RECT ClientRect() const {
         RECT rc{};
