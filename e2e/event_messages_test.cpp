@@ -13,7 +13,7 @@
 #include "shell/read_batch_request.h"
 #include "shell/run_event.h"
 #include "testing/paths.h"
-#include "testing/processes.h"
+#include "testing/program_driver.h"
 #include "testing/programs32.h"
 #include "win32/handles.h"
 
@@ -93,9 +93,12 @@ TEST_P(EventMessagesTest, EveryExitCodesEventHasItsTextWithAllStrings) {
 TEST_P(EventMessagesTest, ABatchRunRegistersTheProgramAsTheSource) {
     if (Is32Bit()) REQUIRE_32BIT_PROGRAMS();
     const std::wstring program = WindowsPathOf(std::string(GetParam()));
-    const ChildResult run = RunChild(program, L"/t:0 /q");
-    ASSERT_TRUE(run.started) << GetParam();
-    EXPECT_EQ(run.exitCode, 4u);
+    // Started as a program with windows, not with its output read: a process
+    // it starts (Wine's desktop) would hold the output open after it ended.
+    RunningProgram run(program, L"/t:0 /q");
+    ASSERT_TRUE(run.Started()) << GetParam();
+    ASSERT_TRUE(run.Exited(60000)) << "a run that cannot start ends at once";
+    EXPECT_EQ(run.ExitCode(), 4u);
     const SourceKey key = ReadSourceKey();
     EXPECT_EQ(FoldedName(key.messageFile), FoldedName(program)) << WideToUtf8(key.messageFile);
     EXPECT_EQ(key.types, 7u);
