@@ -6,16 +6,10 @@
 
 #include "shell/main_window.h"
 #include "shell/schedule_dialog.h"
+#include "win32/program_file.h"
 #include "win32/special_folder.h"
 
 namespace {
-
-std::wstring ProgramPath() {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path;
-}
 
 std::wstring Today() {
     SYSTEMTIME now{};
@@ -45,7 +39,7 @@ ScheduleDialogArgs MainWindow::ScheduleArgs() const {
     run.overwrite = overwriteBox.Checked();
     run.overwriteReadOnly = overwriteReadOnlyBox.Checked();
     run.update = updateBox.Checked();
-    args.program = ProgramPath();
+    args.program = ProgramFilePath();
     args.logFolder = SpecialFolderPath(CSIDL_COMMON_APPDATA) + L"\\Vantorel\\Logs";
     args.firstDay = Today();
     args.computer = ComputerName();

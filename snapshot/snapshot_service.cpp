@@ -12,6 +12,7 @@
 #include "snapshot/held_snapshot.h"
 #include "snapshot/library_thread.h"
 #include "snapshot/process_runner.h"
+#include "win32/program_file.h"
 
 namespace {
 
@@ -43,15 +44,7 @@ std::wstring& ComponentFolderOverride() {
 }
 
 std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = ProgramFilePath();
     return path.substr(0, path.find_last_of(L"\\:") + 1);
 }
 

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "win32/elevation.h"
 #include "win32/handles.h"
+#include "win32/program_file.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ EventSourceKeyValues ReadValues(HKEY key) {
         type == REG_DWORD)
         values.typesSupported = types;
     return values;
-}
-
-// The full path of this program's file; empty when the system does not tell it.
-std::wstring ProgramFilePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) return path.substr(0, length);
-        path.resize(path.size() * 2);  // cut short: XP then leaves out the terminator too
-    }
 }
 
 }  // namespace
