@@ -82,10 +82,10 @@ int TextWidth(HDC dc, const std::wstring& text) {
     return size.cx;
 }
 
-// A line wider than maxWidth keeps its start and its end and loses its middle
+// A word wider than maxWidth keeps its start and its end and loses its middle
 // ("C:\Data\...\report.txt"), so a long path never makes the box wider
 // than the screen.
-std::wstring FitLineToWidth(HDC dc, const std::wstring& line, int maxWidth) {
+std::wstring FitWordToWidth(HDC dc, const std::wstring& line, int maxWidth) {
     if (TextWidth(dc, line) <= maxWidth) return line;
     auto shortened = [&](size_t keep) {
         return line.substr(0, keep - keep / 2) + L"..." + line.substr(line.size() - keep / 2);
@@ -97,6 +97,20 @@ std::wstring FitLineToWidth(HDC dc, const std::wstring& line, int maxWidth) {
         else high = middle - 1;
     }
     return shortened(low);
+}
+
+// A line wraps at its blanks: only a word that is wider than maxWidth by
+// itself is shortened, never a sentence.
+std::wstring FitLineToWidth(HDC dc, const std::wstring& line, int maxWidth) {
+    std::wstring fitted;
+    for (size_t start = 0;;) {
+        const size_t blank = line.find(L' ', start);
+        fitted += FitWordToWidth(dc, line.substr(start, blank - start), maxWidth);
+        if (blank == std::wstring::npos) break;
+        fitted += L' ';
+        start = blank + 1;
+    }
+    return fitted;
 }
 
 // Fits the text (lines broken by CR LF) into maxWidth and, after word

@@ -300,8 +300,26 @@ TEST(MessageDialogCountdown, EscapeAndCloseBoxAnswerCancelInTheBatchReport) {
     }
 }
 
-// Long paths and long texts never make a box larger than the screen: lines
+// Long paths and long texts never make a box larger than the screen: paths
 // lose their middle, and lines in the middle of the text make way for "...".
+// A long sentence only wraps.
+TEST(MessageDialogSize, ALongSentenceWrapsWhole) {
+    std::wstring sentence = L"Not only administrators may change the program (also: VM\\root).";
+    for (int i = 0; i < 40; ++i) sentence += L" A few more words";
+    sentence += L" at the end.";
+    MessageBoxArgs args = OkBoxArgs(MessageKind::Error, sentence);
+    std::wstring shown;
+    ModalStep step([&] {
+        HWND dialog = FindThreadWindow(kDialogClass);
+        if (!dialog) return false;
+        shown = ReadDialog(dialog).text;
+        SendMessageW(ButtonWithText(dialog, L"OK"), BM_CLICK, 0, 0);
+        return true;
+    });
+    EXPECT_EQ(RunMessageDialog(args), Answer::Ok);
+    EXPECT_EQ(shown, sentence);
+}
+
 TEST(MessageDialogSize, BoxStaysInsideTheWorkAreaWithTheStartAndEndOfLongTexts) {
     std::wstring deepPath = L"C:\\start";
     for (int i = 0; i < 300; ++i) deepPath += L"\\folder" + std::to_wstring(i);
