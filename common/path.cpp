@@ -16,3 +16,9 @@ std::wstring WithTrailingBackslash(std::wstring path) {
     if (path.empty() || path.back() != L'\\') path += L'\\';
     return path;
 }
+
+std::wstring FolderOfPath(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut == std::wstring::npos) return {};
+    return path.substr(0, cut == 2 && path[1] == L':' ? 3 : cut);
+}

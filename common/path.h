@@ -17,3 +17,6 @@ std::wstring WithoutLongPathPrefix(std::wstring path);
 std::wstring WithTrailingBackslash(std::wstring path);
 // The path without trailing backslashes: "D:\dst\" -> "D:\dst"; a lone backslash stays.
 std::wstring WithoutTrailingBackslash(std::wstring path);
+// The folder a file's path names: "C:\a\b.log" -> "C:\a", a drive's root
+// whole ("C:\b.log" -> "C:\"); "" when the path names no folder.
+std::wstring FolderOfPath(const std::wstring& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/path.h"
 #include "common/text.h"
 #include "copy/copy_options.h"
 #include "shell/task_xml.h"
@@ -32,11 +33,6 @@ std::optional<int> WholeNumber(const std::wstring& text) {
 }
 
 bool SameName(const std::wstring& a, const std::wstring& b) { return FoldedName(a) == FoldedName(b); }
-
-std::wstring Folder(const std::wstring& path) {
-    const size_t cut = path.find_last_of(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut == 2 ? 3 : cut);
-}
 
 void Place(HWND control, int left, int top, int width, int height) {
     SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -257,7 +253,7 @@ std::optional<std::wstring> ScheduleDialog::OpenToOthers(const std::wstring& pat
 std::optional<std::wstring> ScheduleDialog::LogFolderProblem() {
     const std::wstring& log = RunSettings().logPath;
     if (log.empty()) return std::nullopt;
-    const std::wstring folder = Folder(log);
+    const std::wstring folder = FolderOfPath(log);
     DWORD error = 0;
     // A folder made here is for the administrators only; one that was there
     // must be so already: the system's account writes the log.
@@ -283,7 +279,7 @@ bool ScheduleDialog::CreateTask() {
     const NightlyTask task = Task();
     // The system's account runs the program: nobody else may change it.
     for (const auto& [path, what] : {std::pair{args_.program, std::wstring(L"the program")},
-                                     std::pair{Folder(args_.program), std::wstring(L"the program's folder")}}) {
+                                     std::pair{FolderOfPath(args_.program), std::wstring(L"the program's folder")}}) {
         if (std::optional<std::wstring> open = OpenToOthers(path, what)) {
             ShowError(*open + L"\rPut the program in a folder only administrators may change, such as one in "
                               L"Program Files, and schedule it from there. No task was created.");

@@ -1,5 +1,7 @@
 #include "shell/task_xml.h"
 
+#include "common/path.h"
+
 namespace {
 
 std::wstring Element(const wchar_t* name, const std::wstring& text) {
@@ -12,12 +14,6 @@ std::wstring Schedule(const NightlyTask& task) {
     for (int day = 0; day < 7; ++day)
         if (task.weekdays & (1u << day)) days += L"<" + std::wstring(WeekdayName(day)) + L" />";
     return L"<ScheduleByWeek><DaysOfWeek>" + days + L"</DaysOfWeek><WeeksInterval>1</WeeksInterval></ScheduleByWeek>";
-}
-
-// The folder the program runs in: its own.
-std::wstring ProgramFolder(const std::wstring& program) {
-    const size_t cut = program.find_last_of(L'\\');
-    return cut == std::wstring::npos ? std::wstring() : program.substr(0, cut == 2 ? 3 : cut);
 }
 
 }  // namespace
@@ -61,8 +57,9 @@ std::wstring TaskXml(const NightlyTask& task) {
     xml += L"<Priority>5</Priority>";
     xml += L"<Enabled>true</Enabled><AllowStartOnDemand>true</AllowStartOnDemand>";
     xml += L"</Settings>\r\n";
+    // The program runs in its own folder.
     xml += L"  <Actions Context=\"Author\"><Exec>" + Element(L"Command", task.program) +
-           Element(L"Arguments", task.arguments) + Element(L"WorkingDirectory", ProgramFolder(task.program)) +
+           Element(L"Arguments", task.arguments) + Element(L"WorkingDirectory", FolderOfPath(task.program)) +
            L"</Exec></Actions>\r\n";
     xml += L"</Task>\r\n";
     return xml;

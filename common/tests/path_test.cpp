@@ -30,3 +30,10 @@ TEST(TrailingBackslash, AllAreTakenOffButALoneOne) {
     EXPECT_EQ(WithoutTrailingBackslash(L"C:\\"), L"C:");
     EXPECT_EQ(WithoutTrailingBackslash(L"\\"), L"\\");
 }
+
+TEST(FolderOfPath, IsAllBeforeTheLastBackslashAndARootStaysWhole) {
+    EXPECT_EQ(FolderOfPath(L"C:\\ProgramData\\Vantorel\\Logs\\night.log"), L"C:\\ProgramData\\Vantorel\\Logs");
+    EXPECT_EQ(FolderOfPath(L"C:\\vantorel.exe"), L"C:\\");
+    EXPECT_EQ(FolderOfPath(L"\\\\server\\share\\a.log"), L"\\\\server\\share");
+    EXPECT_EQ(FolderOfPath(L"night.log"), L"");
+}
