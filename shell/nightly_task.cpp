@@ -1,6 +1,6 @@
 #include "shell/nightly_task.h"
 
-#include <cwctype>
+#include "shell/switch_reader.h"
 
 namespace {
 
@@ -36,10 +36,7 @@ std::wstring InnerQuotes(const std::wstring& text) {
 }  // namespace
 
 std::optional<TimeOfDay> ParseTimeOfDay(const std::wstring& text) {
-    size_t first = text.find_first_not_of(L' ');
-    size_t last = text.find_last_not_of(L' ');
-    if (first == std::wstring::npos) return std::nullopt;
-    const std::wstring trimmed = text.substr(first, last - first + 1);
+    const std::wstring trimmed = TrimBlanks(text);
     const size_t colon = trimmed.find(L':');
     if (colon == std::wstring::npos) return std::nullopt;
     const std::optional<int> hour = SmallNumber(trimmed.substr(0, colon));

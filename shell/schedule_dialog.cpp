@@ -5,6 +5,7 @@
 #include "common/path.h"
 #include "common/text.h"
 #include "copy/copy_options.h"
+#include "shell/switch_reader.h"
 #include "shell/task_xml.h"
 #include "win32/child_window.h"
 #include "win32/dpi.h"
@@ -18,15 +19,9 @@ constexpr int kClientHeight = 442;
 // Monday first, as the week reads.
 constexpr int kWeekOrder[] = {1, 2, 3, 4, 5, 6, 0};
 
-std::wstring Trimmed(const std::wstring& text) {
-    const size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring::npos) return {};
-    return text.substr(first, text.find_last_not_of(L' ') - first + 1);
-}
-
 // A whole number of at most four digits; nothing for anything else.
 std::optional<int> WholeNumber(const std::wstring& text) {
-    const std::wstring digits = Trimmed(text);
+    const std::wstring digits = TrimBlanks(text);
     if (digits.empty() || digits.size() > 4 || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
         return std::nullopt;
     return std::stoi(digits);
@@ -199,7 +194,7 @@ NightlyRun ScheduleDialog::RunSettings() const {
     run.mirrorKeepDays = WholeNumber(keepDaysField.Text()).value_or(-1);
     run.verify = verifyBox.Checked();
     run.permissions = permissionsBox.Checked();
-    run.logPath = Trimmed(logField.Text());
+    run.logPath = TrimBlanks(logField.Text());
     return run;
 }
 
